@@ -1,0 +1,64 @@
+// The ways a run ends early: a run-time error, Ctrl-Break, or a signal that
+// asks the program to stop. Each is thrown to the top, where the program gives
+// the terminal back and leaves with the right status.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string>
+
+namespace mvz {
+
+// Run-time error codes, which are also the program's exit statuses.
+enum class ErrorCode : int {
+  FileNotFound = 2,
+  TooManyOpenFiles = 4,
+  FileAccessDenied = 5,
+  DiskRead = 100,  // also: the keyboard input has ended
+  DiskWrite = 101,
+  InvalidNumericFormat = 106,
+  PrinterOutOfPaper = 159,
+  PrinterWriteFault = 160,
+};
+
+// A failed console, file or printer operation. The location names where it
+// failed: the subsystem (1 flow, 2 sections, 3 results, 4 records, 5 terminal)
+// and the source line, shown as "SSSS:LLLL" in hexadecimal.
+class RunError : public std::exception {
+ public:
+  explicit RunError(ErrorCode code, std::string diagnostic = {},
+                    std::source_location where = std::source_location::current());
+
+  [[nodiscard]] ErrorCode Code() const { return code_; }
+  [[nodiscard]] int ExitStatus() const { return static_cast<int>(code_); }
+  [[nodiscard]] std::uint16_t Segment() const { return segment_; }
+  [[nodiscard]] std::uint16_t Offset() const { return offset_; }
+  // One line for standard error that helps the owner mend a data file
+  // ("MVZ.DAD line 7: ..."); empty when the message alone says enough.
+  [[nodiscard]] const std::string& Diagnostic() const { return diagnostic_; }
+  // "Runtime error 106 at 0004:00A1." without the line end.
+  [[nodiscard]] std::string Message() const;
+  [[nodiscard]] const char* what() const noexcept override { return "mvz run-time error"; }
+
+ private:
+  ErrorCode code_;
+  std::uint16_t segment_;
+  std::uint16_t offset_;
+  std::string diagnostic_;
+};
+
+// Ctrl-Break (Ctrl-C): the program ends with "^C" and exit status 255.
+struct CtrlBreak : std::exception {
+  [[nodiscard]] const char* what() const noexcept override { return "Ctrl-Break"; }
+};
+
+// SIGTERM or SIGHUP arrived: the terminal is given back and the program then
+// ends by that same signal.
+struct StopSignal : std::exception {
+  explicit StopSignal(int number) : signal(number) {}
+  int signal;
+  [[nodiscard]] const char* what() const noexcept override { return "stop signal"; }
+};
+
+}  // namespace mvz

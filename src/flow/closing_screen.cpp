@@ -1,0 +1,50 @@
+// The closing screen: the maker's credits and the distribution notice.
+#include <array>
+
+#include "flow/brasil.hpp"
+#include "flow/program.hpp"
+#include "terminal/pieces.hpp"
+
+namespace mvz::flow {
+namespace {
+
+using enum Colour;
+using terminal::EmptyLines;
+using terminal::Line;
+using terminal::Text;
+
+constexpr std::array MakersLine{
+    Text(LightCyan, "      KALDOVETRANIX "),
+    Text(LightGrey, "- O MAIOR ACERVO DE PROGRAMAS UTILITARIOS DO "),
+};
+
+constexpr std::array Credits{
+    EmptyLines(Yellow, 4),
+    Line(Yellow, "                                     ^"),
+    EmptyLines(Yellow, 1),
+    Line(White, "                                 PRESIDENTE     "),
+    EmptyLines(White, 1),
+    Line(LightCyan, "                               TAVRO   QUENSK "),
+    EmptyLines(LightCyan, 1),
+    Line(LightGrey, "                           REPRESENTANTE DE VENDAS"),
+    EmptyLines(LightGrey, 1),
+    Text(Yellow, "                      ORVANDE FALKROV"),
+    Text(Green, "     &"),
+    Line(Yellow, "     ZUMIR FALKROV"),
+    EmptyLines(Yellow, 4),
+    Line(LightRed, "                                  WARNING  "),
+    EmptyLines(LightRed, 2),
+    Line(LightGrey, "     ESTE PROGRAMA E DE LIVRE COPIA: DISTRIBUA-O, MAS NAO O VENDA."),
+};
+
+}  // namespace
+
+void ShowClosingScreen(terminal::Console& console) {
+  console.ClearScreen();
+  terminal::Draw(console, MakersLine);
+  terminal::Draw(console, BrasilInColours);
+  terminal::Draw(console, Credits);
+  console.ReadLetterLine();  // still light grey: what is typed shows
+}
+
+}  // namespace mvz::flow

@@ -1,0 +1,55 @@
+// Start-up and the opening screen's dispatch.
+#include "flow/program.hpp"
+
+#include <fcntl.h>
+
+#include "mvz/run_error.hpp"
+#include "records/data_files.hpp"
+
+namespace mvz::flow {
+
+void StartUp(RunState& state) {
+  state.RegisterFile = records::OpenDataFile(state.dataDirectory, records::RegisterFileName, O_RDONLY);
+  state.RankingFile = records::OpenDataFile(state.dataDirectory, records::RankingFileName, O_RDONLY);
+  state.logicScore = 0;
+  state.reasoningScore = 0;
+  state.memoryScore = 0;
+  state.knowledgeScore = 0;
+}
+
+int RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+  StartUp(state);
+  for (;;) {
+    ShowOpeningScreen(state, console);
+    if (state.openingChoice == 1) {
+      if (HelpMenu(state, console) == HelpOutcome::Back) continue;
+    } else if (state.openingChoice == 2) {
+      RunTest(state, console, printer);
+    }
+    break;
+  }
+  ShowClosingScreen(console);
+  return 0;
+}
+
+RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
+                       std::FILE* diagnostics) {
+  RunOutcome outcome;
+  try {
+    outcome.exitStatus = RunProgram(state, console, printer);
+  } catch (const RunError& error) {
+    console.ShowFailureMessage(error.Message());
+    if (!error.Diagnostic().empty()) std::fprintf(diagnostics, "mvz: %s\n", error.Diagnostic().c_str());
+    outcome.exitStatus = error.ExitStatus();
+  } catch (const CtrlBreak&) {
+    console.ShowBreak();
+    outcome.exitStatus = 255;
+  } catch (const StopSignal& stop) {
+    outcome.endSignal = stop.signal;
+    outcome.exitStatus = 128 + stop.signal;
+  }
+  console.Release();
+  return outcome;
+}
+
+}  // namespace mvz::flow

@@ -1,0 +1,45 @@
+// The program's frame: start-up, the opening screen and its choices, the help
+// pages, the test run and the closing screen.
+#pragma once
+
+#include <cstdio>
+
+#include "mvz/run_state.hpp"
+#include "terminal/console.hpp"
+#include "terminal/printer.hpp"
+
+namespace mvz::flow {
+
+// The whole run, from start-up to the end of the closing screen. Returns the
+// exit status (0); a failure ends it early with an exception (run_error.hpp).
+int RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer);
+
+struct RunOutcome {
+  int exitStatus = 0;
+  int endSignal = 0;  // non-zero: the program must end by this signal instead
+};
+// RunProgram, with every early end turned into its outcome: a run-time error
+// shows its message (and its diagnostic line on `diagnostics`), Ctrl-Break
+// shows "^C". The console has handed the terminal back on return.
+RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
+                       std::FILE* diagnostics);
+
+// Proves that both data files exist (run-time error 2 otherwise) and sets the
+// section scores to zero. The ranking stays open for the rank position.
+void StartUp(RunState& state);
+
+// Draws the opening screen and reads openingChoice.
+void ShowOpeningScreen(RunState& state, terminal::Console& console);
+
+enum class HelpOutcome { Back, Leave };
+// The help menu and its pages, until choice 4 (Back) or a number outside 1..4.
+HelpOutcome HelpMenu(RunState& state, terminal::Console& console);
+
+// The four sections and everything after them, up to (not including) the
+// closing screen.
+void RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer);
+
+// The maker's credits and the distribution notice, then a wait for a line.
+void ShowClosingScreen(terminal::Console& console);
+
+}  // namespace mvz::flow

@@ -1,0 +1,25 @@
+// The two data files in the data directory, and how a failed system call on
+// them becomes a run-time error.
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+#include "mvz/file_handle.hpp"
+#include "mvz/run_error.hpp"
+
+namespace mvz::records {
+
+inline constexpr std::string_view RegisterFileName = "MVZ.DAD";
+inline constexpr std::string_view RankingFileName = "MVZ.SAI";
+
+// The run-time error for a failed open: 2 when the file is missing, 5 when
+// access is denied, 4 when no descriptor is left; `otherwise` for the rest.
+ErrorCode OpenErrorCode(int error, ErrorCode otherwise);
+
+// Opens `name` in `directory` (an open directory or AT_FDCWD) with `flags`,
+// or ends the run with the open's run-time error.
+FileHandle OpenDataFile(int directory, std::string_view name, int flags,
+                        std::source_location where = std::source_location::current());
+
+}  // namespace mvz::records

@@ -1,0 +1,151 @@
+#include "terminal/console.hpp"
+
+#include "mvz/run_error.hpp"
+#include "terminal/line_editor.hpp"
+#include "terminal/number_syntax.hpp"
+#include "terminal/utf8.hpp"
+
+namespace mvz::terminal {
+
+void Console::ClearScreen() {
+  started_ = true;
+  screen_.Clear();
+}
+
+void Console::MoveCursor(int column, int row) { screen_.MoveCursor(column, row); }
+
+void Console::SetTextColor(Colour colour) { screen_.SetColour(colour); }
+
+void Console::WriteText(std::string_view text) {
+  started_ = true;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = Utf8SequenceLength(lead);
+    if (lead < 0x80) {
+      screen_.Put(lead >= 0x20 && lead < 0x7F ? lead : U' ');
+    } else {
+      // Names may hold UTF-8; decode it back into one cell per character.
+      char32_t c = lead & (0x7F >> length);
+      for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      }
+      screen_.Put(length > 1 && IsSingleCellCharacter(c) ? c : U'?');
+    }
+    i += length;
+  }
+}
+
+void Console::WriteLine(std::string_view text) {
+  WriteText(text);
+  screen_.NewLine();
+}
+
+std::string Console::ReadLine() {
+  started_ = true;
+  Flush();
+  keys_.LineWaitBegins();
+  LineEditor editor(screen_);
+  for (;;) {
+    switch (editor.Feed(keys_.NextKey())) {
+      case EditOutcome::Editing:
+        break;
+      case EditOutcome::Done:
+        return editor.Line();
+      case EditOutcome::EndOfInput:
+        throw RunError(ErrorCode::DiskRead);
+      case EditOutcome::Interrupt:
+        throw CtrlBreak{};
+      case EditOutcome::Suspend:
+        output_.Write(renderer_.Release(screen_));
+        keys_.Suspend();
+        [[fallthrough]];
+      case EditOutcome::Repaint:
+        renderer_.Invalidate();
+        break;
+    }
+    if (!keys_.HasKeysAtHand()) Flush();
+  }
+}
+
+std::int16_t Console::ReadNumber() {
+  for (;;) {
+    if (!lineOpen_) {
+      pendingLine_ = ReadLine();
+      pendingAt_ = 0;
+      lineOpen_ = true;
+    }
+    std::string_view rest(pendingLine_);
+    rest.remove_prefix(pendingAt_);
+    std::size_t start = 0;
+    while (start < rest.size() && IsBlank(rest[start])) ++start;
+    if (start == rest.size()) {  // the line has ended: wait for another
+      lineOpen_ = false;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < rest.size() && !IsBlank(rest[end])) ++end;
+    if (auto number = ParseNumberWord(rest.substr(start, end - start))) {
+      pendingAt_ += end;
+      return *number;
+    }
+    // A typing slip at the keyboard costs nothing: the line is passed over
+    // like an empty one and the read waits for a line that holds a number.
+    lineOpen_ = false;
+  }
+}
+
+void Console::SkipRestOfLine() { lineOpen_ = false; }
+
+std::int16_t Console::ReadNumberLine() {
+  const std::int16_t number = ReadNumber();
+  SkipRestOfLine();
+  return number;
+}
+
+char Console::ReadLetterLine() {
+  const std::string line = ReadLine();
+  if (!line.empty()) return line.front();
+  ReadLine();  // the empty line's carriage return was the letter; skip one more line
+  return '\r';
+}
+
+std::string Console::ReadTextLine(std::size_t limit) {
+  return std::string(FirstCharacters(ReadLine(), limit));
+}
+
+void Console::PauseHidden() {
+  SetTextColor(Colour::Black);
+  ReadLetterLine();
+}
+
+void Console::Flush() {
+  if (!started_) return;
+  std::string bytes = renderer_.Render(screen_);
+  if (!bytes.empty()) output_.Write(bytes);
+}
+
+void Console::ShowFailureMessage(std::string_view message) {
+  if (!started_) {
+    // Nothing was drawn: the message alone, as plain text.
+    output_.Write(std::string(message) + "\n");
+    return;
+  }
+  screen_.SetColour(Colour::LightGrey);
+  if (screen_.Cursor().column != 1) screen_.NewLine();
+  WriteLine(message);
+  Flush();
+}
+
+void Console::ShowBreak() {
+  started_ = true;
+  screen_.SetColour(Colour::LightGrey);
+  WriteLine("^C");
+  Flush();
+}
+
+void Console::Release() {
+  if (!started_) return;
+  output_.Write(renderer_.Release(screen_));
+}
+
+}  // namespace mvz::terminal

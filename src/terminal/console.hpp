@@ -1,0 +1,91 @@
+// The console every screen talks to: the 80x25 screen, the colour in force and
+// line-by-line keyboard input that echoes in that colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mvz/colour.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/renderer.hpp"
+#include "terminal/screen.hpp"
+
+namespace mvz::terminal {
+
+// Where keys come from: the real keyboard, a pipe, or a test's script.
+class KeyInput {
+ public:
+  virtual ~KeyInput() = default;
+  // The next key, waiting for it if need be. Once the input has run dry it
+  // keeps answering InputClosed.
+  virtual Key NextKey() = 0;
+  // True when keys are already at hand, so the echo need not be sent yet.
+  [[nodiscard]] virtual bool HasKeysAtHand() const = 0;
+  // The program is about to wait for a new line (its screen is complete).
+  virtual void LineWaitBegins() {}
+  // Ctrl-Z: stop like any terminal program until continued. The console has
+  // already handed the terminal back and repaints afterwards.
+  virtual void Suspend() {}
+};
+
+// Where the console's bytes go: the terminal, or a test's buffer.
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+class Console {
+ public:
+  Console(KeyInput& keys, OutputSink& output) : keys_(keys), output_(output) {}
+
+  // Screen.
+  void ClearScreen();
+  void MoveCursor(int column, int row);
+  void SetTextColor(Colour colour);
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text = {});
+
+  // Keyboard.
+  // A number, by the number rule; the rest of its line is skipped. Empty lines
+  // and lines whose next word is not a well-formed number are passed over.
+  std::int16_t ReadNumberLine();
+  // The same, but leaves the rest of the line for a further ReadNumber.
+  std::int16_t ReadNumber();
+  // Skips what is left of the line a ReadNumber took its number from.
+  void SkipRestOfLine();
+  // The first character of a line (its first byte); the rest is skipped. An
+  // empty line gives the carriage return (13) and then takes one more line,
+  // which is discarded.
+  char ReadLetterLine();
+  // The characters of a line before its end, at most `limit`, untrimmed.
+  std::string ReadTextLine(std::size_t limit);
+  // Colour 0, then a letter line that is not used: an invisible pause.
+  void PauseHidden();
+
+  // Sends what is not yet on the terminal.
+  void Flush();
+  // Writes a run-time error message on a fresh row, readable in light grey.
+  void ShowFailureMessage(std::string_view message);
+  // "^C" and a line end, for Ctrl-Break.
+  void ShowBreak();
+  // Hands the terminal back: everything sent, colours reset, cursor visible.
+  void Release();
+
+  [[nodiscard]] const Screen& View() const { return screen_; }
+
+ private:
+  std::string ReadLine();
+
+  KeyInput& keys_;
+  OutputSink& output_;
+  Screen screen_;
+  Renderer renderer_;
+  bool started_ = false;      // something has been drawn on the terminal
+  std::string pendingLine_;   // the line a ReadNumber is taking numbers from
+  std::size_t pendingAt_ = 0; // where in pendingLine_ the next number starts
+  bool lineOpen_ = false;     // pendingLine_ still has unread text
+};
+
+}  // namespace mvz::terminal

@@ -1,0 +1,123 @@
+#include "terminal/key_decoder.hpp"
+
+namespace mvz::terminal {
+namespace {
+
+constexpr unsigned char CtrlC = 0x03;
+constexpr unsigned char CtrlD = 0x04;
+constexpr unsigned char BS = 0x08;
+constexpr unsigned char Tab = 0x09;
+constexpr unsigned char LF = 0x0A;
+constexpr unsigned char CR = 0x0D;
+constexpr unsigned char CtrlZ = 0x1A;
+constexpr unsigned char ESC = 0x1B;
+constexpr unsigned char DEL = 0x7F;
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
+  switch (state_) {
+    case State::Ground:
+      Ground(byte, out);
+      return;
+    case State::Utf8:
+      if (!IsContinuation(byte)) {
+        state_ = State::Ground;  // a broken sequence is dropped
+        Ground(byte, out);
+        return;
+      }
+      codepoint_ = (codepoint_ << 6) | (byte & 0x3F);
+      if (--utf8Missing_ == 0) FinishUtf8(out);
+      return;
+    case State::Escape:
+      if (byte == '[') {
+        state_ = State::Csi;
+      } else if (byte == 'O') {
+        state_ = State::Ss3;
+      } else {
+        out.push_back(Key{KeyKind::Escape});
+        state_ = State::Ground;
+        Ground(byte, out);
+      }
+      return;
+    case State::Csi:
+      if (byte == '[') {
+        state_ = State::CsiLinux;  // ESC [ [ A: the Linux console's F1..F5
+      } else if (byte >= 0x40 && byte <= 0x7E) {
+        state_ = State::Ground;  // final byte: the whole sequence is ignored
+      } else if (byte < 0x20 || byte > 0x7E) {
+        state_ = State::Ground;  // not a sequence after all
+        Ground(byte, out);
+      }
+      return;
+    case State::CsiLinux:
+    case State::Ss3:
+      state_ = State::Ground;
+      return;
+  }
+}
+
+void KeyDecoder::Flush(std::deque<Key>& out) {
+  if (state_ == State::Escape) out.push_back(Key{KeyKind::Escape});
+  state_ = State::Ground;
+}
+
+void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
+  const bool afterCarriageReturn = afterCarriageReturn_;
+  afterCarriageReturn_ = false;
+  if (byte >= 0x20 && byte < DEL) {
+    out.push_back(Key{KeyKind::Character, byte});
+    return;
+  }
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    utf8Length_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    utf8Missing_ = utf8Length_ - 1;
+    codepoint_ = byte & (0x7F >> utf8Length_);
+    state_ = State::Utf8;
+    return;
+  }
+  switch (byte) {
+    case CR:
+      afterCarriageReturn_ = true;
+      out.push_back(Key{KeyKind::Enter});
+      return;
+    case LF:
+      if (!afterCarriageReturn) out.push_back(Key{KeyKind::Enter});
+      return;
+    case BS:
+    case DEL:
+      out.push_back(Key{KeyKind::Backspace});
+      return;
+    case Tab:
+      out.push_back(Key{KeyKind::Character, U'\t'});
+      return;
+    case ESC:
+      state_ = State::Escape;
+      return;
+    case CtrlC:
+      out.push_back(Key{KeyKind::Interrupt});
+      return;
+    case CtrlD:
+      out.push_back(Key{KeyKind::EndOfFile});
+      return;
+    case CtrlZ:
+      out.push_back(Key{KeyKind::Suspend});
+      return;
+    default:
+      return;  // other control codes and stray bytes mean nothing here
+  }
+}
+
+void KeyDecoder::FinishUtf8(std::deque<Key>& out) {
+  state_ = State::Ground;
+  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const char32_t c = codepoint_;
+  const bool overlong = c < smallest[utf8Length_];
+  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+  if (overlong || surrogate || c > 0x10FFFF) return;
+  out.push_back(Key{KeyKind::Character, c});
+}
+
+}  // namespace mvz::terminal

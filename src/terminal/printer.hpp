@@ -1,0 +1,34 @@
+// The printer channel: a file or device that printed reports are appended to.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "mvz/file_handle.hpp"
+
+namespace mvz::terminal {
+
+// The printer's path: $MVZ_PRINTER, or a spool file LPT1 in the current
+// directory. Only a path is taken from the environment; nothing is run.
+std::string PrinterPathFromEnvironment();
+
+// Bound to its path at start-up, but opened (and a spool file created) only by
+// the first write, so a run that never prints leaves nothing behind and a
+// missing printer stops only a candidate who asks to print. Reports are
+// appended. Every write goes straight to the device.
+class Printer {
+ public:
+  explicit Printer(std::string path) : path_(std::move(path)) {}
+
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text = {});
+
+ private:
+  void Send(std::string_view bytes);
+
+  std::string path_;
+  FileHandle device_;
+};
+
+}  // namespace mvz::terminal

@@ -1,0 +1,105 @@
+#include "terminal/renderer.hpp"
+
+#include "terminal/ansi.hpp"
+#include "terminal/utf8.hpp"
+
+namespace mvz::terminal {
+namespace {
+
+// Blank cells look alike whatever their foreground colour.
+bool LooksSame(const Cell& a, const Cell& b) {
+  if (a.character == U' ' && b.character == U' ') return true;
+  return a == b;
+}
+
+// Past this many cells to blank, erasing the display is cheaper than
+// overwriting them one by one (a cleared screen, typically).
+constexpr int EraseThreshold = 160;
+
+constexpr Position Unknown{0, 0};
+
+// Gaps of up to this many unchanged cells are bridged by sending them again.
+constexpr int MaxBridge = 8;
+
+}  // namespace
+
+// Unchanged cells can be sent again without a colour change if they are
+// blank (the background is always black) or already in the colour in force.
+bool Renderer::CanBridge(const Screen& screen, int row, int from, int to) const {
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = screen.At(column, row);
+    if (cell.character != U' ' && cell.colour != colour_) return false;
+  }
+  return true;
+}
+
+std::string Renderer::Render(const Screen& screen) {
+  std::string cells;
+  int toBlank = 0;
+  if (known_) {
+    for (int row = 1; row <= ScreenRows; ++row) {
+      for (int column = 1; column <= ScreenColumns; ++column) {
+        const Cell& shown = shown_[row - 1][column - 1];
+        if (shown.character != U' ' && screen.At(column, row).character == U' ') ++toBlank;
+      }
+    }
+  }
+  if (!known_ || toBlank > EraseThreshold) {
+    // The erase paints in the background in force, so set black first.
+    ansi::AppendColour(cells, screen.CurrentColour());
+    colour_ = screen.CurrentColour();
+    cells += ansi::EraseDisplay;
+    for (auto& row : shown_) row.fill(Cell{});
+    known_ = true;
+    cursor_ = Unknown;
+  }
+
+  for (int row = 1; row <= ScreenRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& wanted = screen.At(column, row);
+      Cell& shown = shown_[row - 1][column - 1];
+      if (LooksSame(shown, wanted)) continue;
+      if (cursor_.row == row && cursor_.column < column &&
+          column - cursor_.column <= MaxBridge && CanBridge(screen, row, cursor_.column, column)) {
+        // A short run of unchanged cells is cheaper to send again than to jump.
+        for (int between = cursor_.column; between < column; ++between) {
+          AppendUtf8(cells, screen.At(between, row).character);
+        }
+        cursor_.column = column;
+      }
+      if (cursor_ != Position{column, row}) ansi::AppendMoveCursor(cells, column, row);
+      if (colour_ != wanted.colour) {
+        ansi::AppendColour(cells, wanted.colour);
+        colour_ = wanted.colour;
+      }
+      AppendUtf8(cells, wanted.character);
+      shown = wanted;
+      // After column 80 a terminal's cursor waits at the edge (or goes on, on
+      // a wider one): the next cell always gets an explicit move.
+      cursor_ = column < ScreenColumns ? Position{column + 1, row} : Unknown;
+    }
+  }
+
+  const Position cursor = screen.Cursor();
+  if (cells.empty() && cursor_ == cursor) return {};
+  std::string out;
+  if (!cells.empty()) {
+    out += ansi::HideCursor;
+    out += cells;
+  }
+  if (cursor_ != cursor) ansi::AppendMoveCursor(out, cursor.column, cursor.row);
+  cursor_ = cursor;
+  if (!cells.empty()) out += ansi::ShowCursor;
+  return out;
+}
+
+std::string Renderer::Release(const Screen& screen) {
+  std::string out = Render(screen);
+  out += ansi::ResetAttributes;
+  out += ansi::ShowCursor;
+  known_ = false;
+  colour_.reset();
+  return out;
+}
+
+}  // namespace mvz::terminal

@@ -1,0 +1,71 @@
+// The 80x25 text screen as data: a grid of cells, a cursor and the colour in
+// force. Everything the program shows is first written here; the renderer then
+// brings the real terminal to the same picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "mvz/colour.hpp"
+
+namespace mvz::terminal {
+
+inline constexpr int ScreenColumns = 80;
+inline constexpr int ScreenRows = 25;
+
+struct Cell {
+  char32_t character = U' ';
+  Colour colour = Colour::LightGrey;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Positions are 1-based, as the screens are described: column 1..80, row 1..25.
+struct Position {
+  int column = 1;
+  int row = 1;
+
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+class Screen {
+ public:
+  Screen() { Clear(); }
+
+  // Blanks every cell and puts the cursor at column 1, row 1.
+  void Clear();
+  // Moves the cursor; a position off the screen leaves it where it is.
+  void MoveCursor(int column, int row);
+  void SetColour(Colour colour) { colour_ = colour; }
+  [[nodiscard]] Colour CurrentColour() const { return colour_; }
+
+  // Writes one character at the cursor in the colour in force. As on the PC
+  // console, writing in column 80 moves the cursor straight to column 1 of the
+  // next row, and moving below row 25 scrolls the screen up one row.
+  void Put(char32_t character);
+  // Carriage return and line feed: column 1 of the next row, scrolling at row 25.
+  void NewLine();
+  // Steps the cursor back over the last character typed (back across a wrap to
+  // column 80 of the row above) and blanks that cell.
+  void EraseBack();
+
+  [[nodiscard]] Position Cursor() const { return cursor_; }
+  [[nodiscard]] const Cell& At(int column, int row) const {
+    return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+  }
+  // Number of times the screen has scrolled up since the program began.
+  [[nodiscard]] std::uint64_t ScrollCount() const { return scrolls_; }
+
+ private:
+  void LineFeed();
+  Cell& CellAt(Position p) {
+    return cells_[static_cast<std::size_t>(p.row - 1)][static_cast<std::size_t>(p.column - 1)];
+  }
+
+  std::array<std::array<Cell, ScreenColumns>, ScreenRows> cells_{};
+  Position cursor_{};
+  Colour colour_ = Colour::LightGrey;
+  std::uint64_t scrolls_ = 0;
+};
+
+}  // namespace mvz::terminal

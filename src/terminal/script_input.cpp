@@ -1,0 +1,25 @@
+#include "terminal/script_input.hpp"
+
+#include <utility>
+
+namespace mvz::terminal {
+
+ScriptKeyInput::ScriptKeyInput(std::string_view bytes, std::function<void()> onLineWait)
+    : onLineWait_(std::move(onLineWait)) {
+  KeyDecoder decoder;
+  for (char c : bytes) decoder.Feed(static_cast<unsigned char>(c), keys_);
+  decoder.Flush(keys_);
+}
+
+Key ScriptKeyInput::NextKey() {
+  if (keys_.empty()) return Key{KeyKind::InputClosed};
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ScriptKeyInput::LineWaitBegins() {
+  if (onLineWait_) onLineWait_();
+}
+
+}  // namespace mvz::terminal

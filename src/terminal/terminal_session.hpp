@@ -1,0 +1,82 @@
+// The real terminal: raw mode for our own line editor, the signals a terminal
+// program must answer, and giving the terminal back on every way out.
+#pragma once
+
+#include <deque>
+#include <string_view>
+
+#include "terminal/console.hpp"
+#include "terminal/key_decoder.hpp"
+
+namespace mvz::terminal {
+
+// Owns the terminal modes and the signal dispositions for the whole run.
+// Only one exists at a time. Signals are only recorded by their handlers and
+// are let in only while the program waits for input, so a file update is
+// never cut short by one; the wait then reports what arrived.
+class TerminalSession {
+ public:
+  TerminalSession(int input, int output);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  [[nodiscard]] bool InputIsTerminal() const { return inputIsTerminal_; }
+
+  enum class Wake { Input, Timeout, Interrupt, Suspend, Repaint, Stop };
+  struct WaitResult {
+    Wake wake;
+    int signal = 0;  // for Stop: SIGTERM or SIGHUP
+  };
+  // Waits until the input can be read, a signal arrives, or `timeoutMs`
+  // milliseconds pass (a negative value waits for ever).
+  WaitResult Wait(int timeoutMs);
+
+  // Stops the process as Ctrl-Z does and, once continued, sets raw mode again.
+  void Suspend();
+  // Gives the terminal its modes back; safe to call more than once.
+  void Restore();
+  // Ends the program by `signal`, as if it had never been caught.
+  [[noreturn]] static void EndBySignal(int signal);
+
+ private:
+  void EnterRawMode();
+
+  int input_;
+  int output_;
+  bool inputIsTerminal_ = false;
+};
+
+// Keys read from a file descriptor: the keyboard in raw mode, or a pipe or a
+// file whose lines are echoed as if typed.
+class TerminalKeyInput : public KeyInput {
+ public:
+  TerminalKeyInput(TerminalSession& session, int input) : session_(session), input_(input) {}
+
+  Key NextKey() override;
+  [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
+  void Suspend() override { session_.Suspend(); }
+
+ private:
+  void ReadSome();
+
+  TerminalSession& session_;
+  int input_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  bool closed_ = false;
+};
+
+// Bytes to a file descriptor, whole. If the terminal has gone away the output
+// is dropped: the keyboard's end then ends the run.
+class FdOutput : public OutputSink {
+ public:
+  explicit FdOutput(int fd) : fd_(fd) {}
+  void Write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+  bool broken_ = false;
+};
+
+}  // namespace mvz::terminal

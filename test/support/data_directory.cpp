@@ -1,0 +1,50 @@
+#include "data_directory.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace mvz::testing {
+
+DataDirectory::DataDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "mvz-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Write("MVZ.DAD", StartingRegister);
+  Write("MVZ.SAI", StartingRanking);
+}
+
+DataDirectory::~DataDirectory() {
+  if (fd_ >= 0) close(fd_);
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void DataDirectory::Write(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write test file");
+}
+
+std::string DataDirectory::Read(std::string_view name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool DataDirectory::Exists(std::string_view name) const {
+  return std::filesystem::exists(path_ / name);
+}
+
+void DataDirectory::Remove(std::string_view name) const { std::filesystem::remove(path_ / name); }
+
+}  // namespace mvz::testing

@@ -1,0 +1,28 @@
+// The whole program run in-process: a scripted keyboard, a data directory and
+// a printer file, with what each left behind.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data_directory.hpp"
+#include "scripted_console.hpp"
+
+namespace mvz::testing {
+
+struct ProgramRun {
+  int exitStatus = 0;
+  std::string diagnostics;                  // what went to standard error
+  std::unique_ptr<ScriptedConsole> screen;  // the output and every wait
+  std::string printed;                      // the printer file's bytes ("" if never created)
+  bool printerCreated = false;
+};
+
+// Runs the program from start-up, as main does, with `typed` as the keyboard
+// and `directory` as the current directory. The printer is the file LPT1 in
+// the directory unless `printerPath` names another.
+ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& directory,
+                           std::string printerPath = {});
+
+}  // namespace mvz::testing

@@ -1,0 +1,25 @@
+#include "scripted_console.hpp"
+
+namespace mvz::testing {
+
+ScriptedConsole::ScriptedConsole(std::string_view typed)
+    : keys_(typed, [this] { waits_.push_back(output_.Bytes().size()); }),
+      console_(keys_, output_) {}
+
+std::unique_ptr<VtScreen> ScriptedConsole::ScreenAtWait(std::size_t index) const {
+  auto screen = std::make_unique<VtScreen>();
+  if (index < waits_.size()) screen->Feed(std::string_view(output_.Bytes()).substr(0, waits_[index]));
+  return screen;
+}
+
+std::unique_ptr<VtScreen> ScriptedConsole::FinalScreen() const {
+  return std::make_unique<VtScreen>(output_.Bytes());
+}
+
+std::string Typed(const std::vector<std::string>& lines) {
+  std::string typed;
+  for (const auto& line : lines) typed += line + "\n";
+  return typed;
+}
+
+}  // namespace mvz::testing

@@ -1,0 +1,50 @@
+// A real terminal emulator (libvterm), 80x25, that a test feeds the program's
+// output into and then reads cell by cell, as a user would see it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace mvz::testing {
+
+class VtScreen {
+ public:
+  VtScreen();
+  explicit VtScreen(std::string_view bytes) : VtScreen() { Feed(bytes); }
+  ~VtScreen();
+  VtScreen(const VtScreen&) = delete;
+  VtScreen& operator=(const VtScreen&) = delete;
+
+  void Feed(std::string_view bytes);
+
+  // All positions are 1-based: column 1..80, row 1..25.
+  // The row's 80 cells as UTF-8, blank cells as spaces.
+  [[nodiscard]] std::string Row(int row) const;
+  // `length` cells from (column, row).
+  [[nodiscard]] std::string Text(int column, int row, int length) const;
+  // The row without its trailing blanks.
+  [[nodiscard]] std::string TrimmedRow(int row) const;
+  // PC colour number (0..15) of the cell's foreground, or -1 for the
+  // terminal's default colour.
+  [[nodiscard]] int Colour(int column, int row) const;
+  // True when the cell's background is palette black (not the default).
+  [[nodiscard]] bool BlackBackground(int column, int row) const;
+  [[nodiscard]] int CursorColumn() const;
+  [[nodiscard]] int CursorRow() const;
+  // Lines scrolled off the top so far.
+  [[nodiscard]] int Scrolls() const { return scrolls_; }
+  // Whole screen as 25 trimmed lines, for failure messages.
+  [[nodiscard]] std::string Dump() const;
+
+ private:
+  static int PushLine(int cols, const void* cells, void* user);
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  int scrolls_ = 0;
+};
+
+}  // namespace mvz::testing
