@@ -1,0 +1,83 @@
+#include "terminal/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace mvz::terminal {
+namespace {
+
+std::vector<Key> Decode(const std::string& bytes, bool flushAtEnd = true) {
+  KeyDecoder decoder;
+  std::deque<Key> keys;
+  for (char c : bytes) decoder.Feed(static_cast<unsigned char>(c), keys);
+  if (flushAtEnd) decoder.Flush(keys);
+  return {keys.begin(), keys.end()};
+}
+
+Key Char(char32_t c) { return Key{KeyKind::Character, c}; }
+constexpr Key Enter{KeyKind::Enter};
+constexpr Key Backspace{KeyKind::Backspace};
+constexpr Key Escape{KeyKind::Escape};
+
+struct DecoderCase {
+  const char* what;
+  std::string bytes;
+  std::vector<Key> keys;
+};
+
+TEST(KeyDecoder, TurnsBytesIntoKeys) {
+  const DecoderCase cases[] = {
+      {"printable", "aZ9 ", {Char('a'), Char('Z'), Char('9'), Char(' ')}},
+      {"CR is Enter", "\r", {Enter}},
+      {"LF is Enter", "\n", {Enter}},
+      {"CR LF is one Enter", "\r\n", {Enter}},
+      {"LF LF is two", "\n\n", {Enter, Enter}},
+      {"CR CR is two", "\r\r", {Enter, Enter}},
+      {"DEL is Backspace", "\x7f", {Backspace}},
+      {"BS is Backspace", "\x08", {Backspace}},
+      {"tab is a character", "\t", {Char(U'\t')}},
+      {"Ctrl-C", "\x03", {Key{KeyKind::Interrupt}}},
+      {"Ctrl-D", "\x04", {Key{KeyKind::EndOfFile}}},
+      {"Ctrl-Z", "\x1a", {Key{KeyKind::Suspend}}},
+      {"other controls dropped", "\x01\x02\x07\x0b\x1f", {}},
+      {"lone Esc at the end", "\x1b", {Escape}},
+      {"Esc then a letter", "\x1bx", {Escape, Char('x')}},
+      {"Esc Esc", "\x1b\x1b", {Escape, Escape}},
+      {"arrow up ignored", "\x1b[A", {}},
+      {"arrows between letters", "a\x1b[Db\x1b[Cc", {Char('a'), Char('b'), Char('c')}},
+      {"Delete ignored", "\x1b[3~", {}},
+      {"Home End ignored", "\x1b[H\x1b[F\x1b[1~\x1b[4~", {}},
+      {"F1 (SS3) ignored", "\x1bOP", {}},
+      {"F5 with modifiers ignored", "\x1b[15;2~", {}},
+      {"Linux console F1 ignored", "\x1b[[A", {}},
+      {"broken sequence then Enter", "\x1b[1\r", {Enter}},
+      {"two-byte UTF-8", "\xc3\x83", {Char(U'\u00c3')}},
+      {"three-byte UTF-8", "\xe2\x82\xac", {Char(U'\u20ac')}},
+      {"four-byte UTF-8", "\xf0\x9f\x98\x80", {Char(U'\U0001F600')}},
+      {"truncated UTF-8 dropped", "\xc3" "a", {Char('a')}},
+      {"stray continuation dropped", "\x80" "a", {Char('a')}},
+      {"overlong dropped", "\xe0\x80\xaf", {}},
+      {"surrogate dropped", "\xed\xa0\x80", {}},
+      {"invalid lead dropped", "\xff\xc0" "b", {Char('b')}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+  }
+}
+
+TEST(KeyDecoder, LoneEscWaitsForWhatFollows) {
+  KeyDecoder decoder;
+  std::deque<Key> keys;
+  decoder.Feed(0x1b, keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(decoder.AwaitsEscapeSequence());
+  decoder.Flush(keys);  // the pause after a lone Esc
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys.front(), Escape);
+  EXPECT_FALSE(decoder.AwaitsEscapeSequence());
+}
+
+}  // namespace
+}  // namespace mvz::terminal
