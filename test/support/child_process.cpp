@@ -1,0 +1,234 @@
+#include "child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace mvz::testing {
+namespace {
+
+[[noreturn]] void ExecProgram(const std::filesystem::path& directory,
+                              const std::vector<std::string>& environment) {
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+  const std::string program = ProgramPath();
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+void Decode(int status, Finished& finished) {
+  if (WIFEXITED(status)) finished.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
+}
+
+std::string ReadProcFile(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+unsigned long long ReadChars(pid_t pid) {
+  std::istringstream io(ReadProcFile(pid, "io"));
+  std::string key;
+  unsigned long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Asleep in ppoll with no timeout: the program's wait for a key.
+bool WaitsForAKey(pid_t pid) {
+  const std::string stat = ReadProcFile(pid, "stat");
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
+  std::istringstream call(ReadProcFile(pid, "syscall"));
+  std::string number, fds, count, timeout;
+  call >> number >> fds >> count >> timeout;
+  return number == "271" && timeout == "0x0";
+}
+
+}  // namespace
+
+std::string ProgramPath() { return MVZ_BINARY; }
+
+Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
+                      const std::vector<std::string>& environment) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    ExecProgram(directory, environment);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  Finished finished;
+  std::size_t sent = 0;
+  std::array<pollfd, 3> watched{{{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+  if (input.empty()) {
+    close(in[1]);
+    watched[0].fd = -1;
+  }
+  while (watched[1].fd >= 0 || watched[2].fd >= 0) {
+    if (poll(watched.data(), watched.size(), 20000) <= 0) break;
+    if (watched[0].fd >= 0 && (watched[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      if (n < 0 || sent == input.size()) {
+        close(in[1]);
+        watched[0].fd = -1;
+      }
+    }
+    for (std::size_t i = 1; i < 3; ++i) {
+      if (watched[i].fd < 0 || !(watched[i].revents & (POLLIN | POLLHUP))) continue;
+      std::array<char, 65536> buffer{};
+      const ssize_t n = read(watched[i].fd, buffer.data(), buffer.size());
+      if (n <= 0) {
+        close(watched[i].fd);
+        watched[i].fd = -1;
+      } else {
+        (i == 1 ? finished.output : finished.errors).append(buffer.data(), static_cast<std::size_t>(n));
+      }
+    }
+  }
+  if (watched[0].fd >= 0) close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Decode(status, finished);
+  return finished;
+}
+
+PtySession::PtySession(const std::filesystem::path& directory, const std::vector<std::string>& environment) {
+  // The modes a shell leaves a terminal in: cooked, echoing.
+  std::memset(&given_, 0, sizeof given_);
+  given_.c_iflag = ICRNL | IXON | IUTF8;
+  given_.c_oflag = OPOST | ONLCR;
+  given_.c_cflag = CS8 | CREAD | B38400;
+  given_.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN | ECHOCTL | ECHOKE;
+  const cc_t defaults[][2] = {{VINTR, 3},  {VQUIT, 28}, {VERASE, 127}, {VKILL, 21}, {VEOF, 4},
+                              {VSTART, 17}, {VSTOP, 19}, {VSUSP, 26},   {VMIN, 1},   {VTIME, 0}};
+  for (const auto& [index, value] : defaults) given_.c_cc[index] = value;
+  cfsetispeed(&given_, B38400);
+  cfsetospeed(&given_, B38400);
+  winsize size{25, 80, 0, 0};
+  pid_ = forkpty(&master_, nullptr, &given_, &size);
+  if (pid_ < 0) throw std::runtime_error("forkpty");
+  if (pid_ == 0) ExecProgram(directory, environment);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (!exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool PtySession::Drain() {
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t n = read(master_, buffer.data(), buffer.size());
+    if (n > 0) {
+      const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
+      output_ += bytes;
+      screen_.Feed(bytes);
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) return true;
+    return false;  // EIO: the program and its terminal are gone
+  }
+}
+
+bool PtySession::WaitUntilWaiting() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (!Drain()) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = status;
+      Drain();
+      return false;
+    }
+    int pending = 0;
+    ioctl(master_, FIONREAD, &pending);
+    if (pending == 0 && WaitsForAKey(pid_)) {
+      const unsigned long long chars = ReadChars(pid_);
+      if (!baselineTaken_) {
+        baselineTaken_ = true;
+        baseline_ = chars;
+        typed_ = 0;
+      }
+      if (chars >= baseline_ + typed_) {
+        Drain();
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+void PtySession::Type(std::string_view keys) {
+  while (!keys.empty()) {
+    const ssize_t n = write(master_, keys.data(), keys.size());
+    if (n > 0) {
+      keys.remove_prefix(static_cast<std::size_t>(n));
+      typed_ += static_cast<unsigned long long>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+Finished PtySession::WaitForExit() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!exited_ && std::chrono::steady_clock::now() < limit) {
+    Drain();
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Drain();
+  Finished finished;
+  if (exited_) Decode(status_, finished);
+  finished.output = output_;
+  return finished;
+}
+
+void PtySession::Signal(int number) { kill(pid_, number); }
+
+termios PtySession::ModesNow() const {
+  termios now{};
+  tcgetattr(master_, &now);
+  return now;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace mvz::testing

@@ -1,0 +1,75 @@
+// Running the built program as a user would: through pipes, or on a real
+// pseudo-terminal.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vt_screen.hpp"
+
+namespace mvz::testing {
+
+// Path of the built program.
+std::string ProgramPath();
+
+struct Finished {
+  int exitStatus = -1;  // -1 when ended by a signal
+  int signal = 0;       // the signal that ended it, or 0
+  std::string output;   // standard output
+  std::string errors;   // standard error
+};
+
+// Runs the program in `directory` with `input` as its standard input (a pipe)
+// and extra environment settings ("NAME=value").
+Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
+                      const std::vector<std::string>& environment = {});
+
+// The program on a pseudo-terminal of 25 rows and 80 columns, in cooked mode
+// to start with, as a shell leaves it.
+class PtySession {
+ public:
+  PtySession(const std::filesystem::path& directory, const std::vector<std::string>& environment = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Waits until the program waits for a key, with everything it sent shown.
+  // False if it ended instead (or after a generous time limit).
+  bool WaitUntilWaiting();
+  // Sends bytes as typed keys.
+  void Type(std::string_view keys);
+  // Waits for the program to end; reads what is left of its output.
+  Finished WaitForExit();
+
+  void Signal(int number);
+  [[nodiscard]] const VtScreen& Screen() const { return screen_; }
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+  // The terminal's settings now, and as they were given to the program.
+  [[nodiscard]] termios ModesNow() const;
+  [[nodiscard]] const termios& ModesGiven() const { return given_; }
+  [[nodiscard]] const std::string& Output() const { return output_; }
+
+ private:
+  bool Drain();  // reads what is available; false once the program is gone
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  termios given_{};
+  VtScreen screen_;
+  std::string output_;
+  unsigned long long typed_ = 0;
+  unsigned long long baseline_ = 0;
+  bool baselineTaken_ = false;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// True when the terminal modes match in every flag and control character.
+bool SameModes(const termios& a, const termios& b);
+
+}  // namespace mvz::testing
