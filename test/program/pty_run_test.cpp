@@ -99,3 +99,34 @@ TEST(ProgramOnATerminal, EveryWayOutGivesTheTerminalBack) {
 
 }  // namespace
 }  // namespace mvz::testing
+
+namespace mvz::testing {
+namespace {
+
+// Ctrl-Z stops the program with the terminal given back; after "fg" it takes
+// raw mode again and repaints its screen, and the run ends normally.
+TEST(ProgramOnATerminal, CtrlZSuspendsAndFgRepaints) {
+  DataDirectory dir;
+  PtySession pty(dir.Path(), {}, /*jobControl=*/true);
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  pty.Type("\x1a");
+  ASSERT_TRUE(pty.WaitForOutput("[stopped]"));
+  EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven())) << "cooked again while stopped";
+  pty.TypeToShell("fg\n");
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  EXPECT_FALSE(SameModes(pty.ModesNow(), pty.ModesGiven())) << "raw mode again";
+  EXPECT_EQ(pty.Screen().Text(13, 2, 8), "MERVALOZ");
+  EXPECT_EQ(pty.Screen().Row(23).find("[stopped]"), std::string::npos) << pty.Screen().Dump();
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(pty.Screen().Row(row).find("stopped"), std::string::npos) << "row " << row;
+  }
+  EXPECT_EQ(pty.Screen().CursorRow(), 22);
+  EXPECT_EQ(pty.Screen().CursorColumn(), 25);
+  pty.Type("3\rfim\r");
+  const Finished end = pty.WaitForExit();
+  EXPECT_EQ(end.exitStatus, 0);
+  EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven()));
+}
+
+}  // namespace
+}  // namespace mvz::testing

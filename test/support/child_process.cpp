@@ -64,6 +64,41 @@ bool WaitsForAKey(pid_t pid) {
   return number == "271" && timeout == "0x0";
 }
 
+// The tiny shell: runs the program as a job in its own process group, and on
+// a stop takes the terminal back until "fg" is typed.
+[[noreturn]] void RunAsJob(const std::filesystem::path& directory,
+                           const std::vector<std::string>& environment) {
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    ExecProgram(directory, environment);
+  }
+  setpgid(job, job);
+  tcsetpgrp(0, job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) _exit(125);
+    if (WIFSTOPPED(status)) {
+      tcsetpgrp(0, getpgrp());
+      const char stopped[] = "\r\n[stopped]\r\n";
+      if (write(1, stopped, sizeof stopped - 1) < 0) _exit(125);
+      std::string command;
+      char c = 0;
+      while (read(0, &c, 1) == 1 && c != '\n') command += c;
+      tcsetpgrp(0, job);
+      kill(-job, SIGCONT);
+      continue;
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    signal(WTERMSIG(status), SIG_DFL);
+    raise(WTERMSIG(status));
+    _exit(125);
+  }
+}
+
 }  // namespace
 
 std::string ProgramPath() { return MVZ_BINARY; }
@@ -120,7 +155,8 @@ Finished RunWithPipes(const std::filesystem::path& directory, std::string_view i
   return finished;
 }
 
-PtySession::PtySession(const std::filesystem::path& directory, const std::vector<std::string>& environment) {
+PtySession::PtySession(const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                       bool jobControl) {
   // The modes a shell leaves a terminal in: cooked, echoing.
   std::memset(&given_, 0, sizeof given_);
   given_.c_iflag = ICRNL | IXON | IUTF8;
@@ -135,8 +171,30 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   winsize size{25, 80, 0, 0};
   pid_ = forkpty(&master_, nullptr, &given_, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty");
-  if (pid_ == 0) ExecProgram(directory, environment);
+  if (pid_ == 0) {
+    if (jobControl) RunAsJob(directory, environment);
+    ExecProgram(directory, environment);
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  programPid_ = jobControl ? -1 : pid_;
+}
+
+pid_t PtySession::ProgramPid() {
+  if (programPid_ < 0) {
+    const std::string children = ReadProcFile(pid_, ("task/" + std::to_string(pid_) + "/children").c_str());
+    if (!children.empty()) programPid_ = static_cast<pid_t>(std::stol(children));
+  }
+  return programPid_;
+}
+
+bool PtySession::WaitForOutput(std::string_view text) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (!Drain()) return false;
+    if (output_.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
 }
 
 PtySession::~PtySession() {
@@ -175,8 +233,9 @@ bool PtySession::WaitUntilWaiting() {
     }
     int pending = 0;
     ioctl(master_, FIONREAD, &pending);
-    if (pending == 0 && WaitsForAKey(pid_)) {
-      const unsigned long long chars = ReadChars(pid_);
+    const pid_t program = ProgramPid();
+    if (pending == 0 && program > 0 && WaitsForAKey(program)) {
+      const unsigned long long chars = ReadChars(program);
       if (!baselineTaken_) {
         baselineTaken_ = true;
         baseline_ = chars;
@@ -202,6 +261,12 @@ void PtySession::Type(std::string_view keys) {
       return;
     }
   }
+}
+
+void PtySession::TypeToShell(std::string_view line) {
+  const unsigned long long counted = typed_;
+  Type(line);
+  typed_ = counted;  // the shell reads these, not the program
 }
 
 Finished PtySession::WaitForExit() {

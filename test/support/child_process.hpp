@@ -33,7 +33,11 @@ Finished RunWithPipes(const std::filesystem::path& directory, std::string_view i
 // to start with, as a shell leaves it.
 class PtySession {
  public:
-  PtySession(const std::filesystem::path& directory, const std::vector<std::string>& environment = {});
+  // With `jobControl`, a tiny shell owns the terminal and runs the program as
+  // its foreground job: on a stop it prints "[stopped]" and takes the
+  // terminal back until "fg" and Enter are typed, then continues the job.
+  explicit PtySession(const std::filesystem::path& directory,
+                      const std::vector<std::string>& environment = {}, bool jobControl = false);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -41,11 +45,15 @@ class PtySession {
   // Waits until the program waits for a key, with everything it sent shown.
   // False if it ended instead (or after a generous time limit).
   bool WaitUntilWaiting();
-  // Sends bytes as typed keys.
+  // Sends bytes as typed keys, for the program.
   void Type(std::string_view keys);
+  // Sends a line for the tiny shell (while the program is stopped).
+  void TypeToShell(std::string_view line);
   // Waits for the program to end; reads what is left of its output.
   Finished WaitForExit();
 
+  // Waits until the output so far holds `text`.
+  bool WaitForOutput(std::string_view text);
   void Signal(int number);
   [[nodiscard]] const VtScreen& Screen() const { return screen_; }
   [[nodiscard]] pid_t Pid() const { return pid_; }
@@ -57,8 +65,11 @@ class PtySession {
  private:
   bool Drain();  // reads what is available; false once the program is gone
 
+  pid_t ProgramPid();
+
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;         // the child of forkpty: the program, or the tiny shell
+  pid_t programPid_ = -1;  // the program itself
   termios given_{};
   VtScreen screen_;
   std::string output_;
