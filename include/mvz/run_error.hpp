@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 
 namespace mvz {
@@ -22,13 +21,25 @@ enum class ErrorCode : int {
   PrinterWriteFault = 160,
 };
 
+// Where in the source a failure was raised. Taken as a default argument, it
+// names the caller's file and line (like std::source_location, which not
+// every compiler we build with offers yet).
+struct SourcePlace {
+  const char* file = "";
+  unsigned line = 0;
+
+  static constexpr SourcePlace Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return SourcePlace{file, line};
+  }
+};
+
 // A failed console, file or printer operation. The location names where it
 // failed: the subsystem (1 flow, 2 sections, 3 results, 4 records, 5 terminal)
 // and the source line, shown as "SSSS:LLLL" in hexadecimal.
 class RunError : public std::exception {
  public:
   explicit RunError(ErrorCode code, std::string diagnostic = {},
-                    std::source_location where = std::source_location::current());
+                    SourcePlace where = SourcePlace::Here());
 
   [[nodiscard]] ErrorCode Code() const { return code_; }
   [[nodiscard]] int ExitStatus() const { return static_cast<int>(code_); }

@@ -25,7 +25,7 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
   }
 }
 
-FileHandle OpenDataFile(int directory, std::string_view name, int flags, std::source_location where) {
+FileHandle OpenDataFile(int directory, std::string_view name, int flags, SourcePlace where) {
   const std::string path(name);
   int fd = -1;
   do {

@@ -2,7 +2,6 @@
 // them becomes a run-time error.
 #pragma once
 
-#include <source_location>
 #include <string_view>
 
 #include "mvz/file_handle.hpp"
@@ -20,6 +19,6 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise);
 // Opens `name` in `directory` (an open directory or AT_FDCWD) with `flags`,
 // or ends the run with the open's run-time error.
 FileHandle OpenDataFile(int directory, std::string_view name, int flags,
-                        std::source_location where = std::source_location::current());
+                        SourcePlace where = SourcePlace::Here());
 
 }  // namespace mvz::records

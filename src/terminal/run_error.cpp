@@ -26,10 +26,10 @@ std::uint16_t SegmentOf(std::string_view file) {
 
 }  // namespace
 
-RunError::RunError(ErrorCode code, std::string diagnostic, std::source_location where)
+RunError::RunError(ErrorCode code, std::string diagnostic, SourcePlace where)
     : code_(code),
-      segment_(SegmentOf(where.file_name())),
-      offset_(static_cast<std::uint16_t>(where.line())),
+      segment_(SegmentOf(where.file)),
+      offset_(static_cast<std::uint16_t>(where.line)),
       diagnostic_(std::move(diagnostic)) {}
 
 std::string RunError::Message() const {
