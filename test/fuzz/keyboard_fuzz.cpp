@@ -1,0 +1,27 @@
+// Random keystrokes and lines through the whole program, in-process: it must
+// end at the end of its input without a crash, and both data files must still
+// read back.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "mvz/run_error.hpp"
+#include "program_run.hpp"
+#include "records/ranking_file.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  mvz::testing::DataDirectory directory;
+  const std::string_view typed(reinterpret_cast<const char*>(data), size);
+  const auto run = mvz::testing::RunWholeProgram(typed, directory);
+  // The ways a run may end with nothing but keys: the closing screen, the end
+  // of the keys (100) or Ctrl-C (255).
+  if (run.exitStatus != 0 && run.exitStatus != 100 && run.exitStatus != 255) std::abort();
+  try {
+    mvz::RunState state;
+    state.dataDirectory = directory.Fd();
+    mvz::records::LoadRanking(state);
+  } catch (const mvz::RunError&) {
+    std::abort();
+  }
+  return 0;
+}

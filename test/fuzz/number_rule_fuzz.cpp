@@ -1,0 +1,82 @@
+// The number rule, at the keyboard and in the data files, against a small
+// independent model of it.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "mvz/run_error.hpp"
+#include "records/text_file_reader.hpp"
+#include "scripted_console.hpp"
+#include "terminal/number_syntax.hpp"
+
+namespace {
+
+// The model: a regular expression for the shape, then the magnitude from the
+// digits with the leading zeros stripped (at most 10 decimal or 8 hexadecimal
+// digits can stay below 2^31), then the low 16 bits.
+std::optional<std::int16_t> Model(const std::string& word) {
+  static const std::regex shape(R"(([+-]?)(\$[0-9A-Fa-f]+|[0-9]+))");
+  std::smatch match;
+  if (!std::regex_match(word, match, shape)) return std::nullopt;
+  std::string digits = match[2];
+  const bool hex = digits[0] == '$';
+  if (hex) digits.erase(0, 1);
+  digits.erase(0, digits.find_first_not_of('0'));
+  if (digits.size() > (hex ? 8u : 10u)) return std::nullopt;
+  const unsigned long long magnitude = digits.empty() ? 0 : std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+  if (magnitude >= (1ull << 31)) return std::nullopt;
+  const long long value = match[1] == "-" ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned long long>(value) & 0xFFFF));
+}
+
+// The file reader on `text`, through a pipe.
+std::optional<std::int16_t> FromFile(const std::string& text, bool& malformed) {
+  int ends[2];
+  if (pipe(ends) != 0) std::abort();
+  if (write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  close(ends[1]);
+  malformed = false;
+  std::optional<std::int16_t> value;
+  try {
+    mvz::records::TextFileReader reader(ends[0], "fuzz");
+    value = reader.ReadInteger();
+  } catch (const mvz::RunError& error) {
+    if (error.ExitStatus() != 106) std::abort();
+    malformed = true;
+  }
+  close(ends[0]);
+  return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string word(reinterpret_cast<const char*>(data), size);
+  // One word: no blanks or line ends, which end a word, and no character 26,
+  // which ends a file's data; small enough for a pipe's buffer.
+  if (word.empty() || word.size() > 200 || word.find_first_of(" \t\r\n\x1a") != std::string::npos) return 0;
+
+  const auto expected = Model(word);
+  if (mvz::terminal::ParseNumberWord(word) != expected) std::abort();
+
+  bool malformed = false;
+  const auto fromFile = FromFile(word + "\r\n", malformed);
+  if (malformed != !expected.has_value()) std::abort();
+  if (expected && fromFile != expected) std::abort();
+
+  // At the keyboard a malformed word is passed over: the next line answers.
+  // Only words the line editor keeps whole as typed are fed to it.
+  for (unsigned char c : word) {
+    if (c < 0x20 || c >= 0x7F) return 0;
+  }
+  mvz::testing::ScriptedConsole keyboard(word.substr(0, 126) + "\n7\n");
+  keyboard.Console().ClearScreen();
+  const std::int16_t typed = keyboard.Console().ReadNumberLine();
+  const auto expectedTyped = word.size() <= 126 ? expected : Model(word.substr(0, 126));
+  if (typed != (expectedTyped ? *expectedTyped : 7)) std::abort();
+  return 0;
+}
