@@ -5,7 +5,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all configure run test test-sanitize clean
+.PHONY: all configure run test test-sanitize install deb clean
+PREFIX ?= /usr/local
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target mvz
@@ -31,6 +32,14 @@ test:
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DMVZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+# make install [PREFIX=/usr/local] [DESTDIR=/staging]
+install: all
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# make deb: build/mvz_1.0_<arch>.deb
+deb: all
+	cd $(BUILD) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(BUILD)/mvz_*.deb
 
 clean:
 	rm -rf build build-sanitize
