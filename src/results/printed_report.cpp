@@ -1,0 +1,40 @@
+#include "results/printed_report.hpp"
+
+#include <string_view>
+
+#include "records/ranking_file.hpp"
+#include "results/score_sheet.hpp"
+#include "results/sheet_writer.hpp"
+
+namespace mvz::results {
+namespace {
+
+constexpr std::string_view MessageLabel = "MENSAGEM : ";
+
+}  // namespace
+
+void PrintReport(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+  // The screen stays blank while the paper is printed.
+  console.WriteLine();
+  console.WriteLine();
+  console.ClearScreen();
+  console.SetTextColor(Colour::White);
+
+  PaperSheet paper(printer);
+  printer.WriteLine();
+  printer.WriteLine();
+  WriteNameLines(state, paper);
+  WriteScoreBlocks(state, paper);
+  records::LoadRanking(state);
+  WriteRankLines(state, paper);
+
+  console.ClearScreen();
+  console.SetTextColor(Colour::LightCyan);
+
+  printer.WriteLine();
+  printer.WriteLine();
+  printer.WriteText(MessageLabel);
+  printer.WriteLine(VerdictPrintedText(VerdictBand(state.totalScore)));
+}
+
+}  // namespace mvz::results

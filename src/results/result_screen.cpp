@@ -1,0 +1,47 @@
+#include "results/result_screen.hpp"
+
+#include <string_view>
+
+#include "records/ranking_file.hpp"
+#include "results/printed_report.hpp"
+#include "results/score_sheet.hpp"
+#include "results/sheet_writer.hpp"
+
+namespace mvz::results {
+namespace {
+
+constexpr std::string_view PrintQuestion = "Deseja Imprimir (S/N) : ";
+constexpr int VerdictColumn = 10;
+constexpr int VerdictRow = 12;
+
+}  // namespace
+
+void ShowResults(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+  console.ClearScreen();
+  console.SetTextColor(Colour::White);
+  console.WriteLine();
+  ScreenSheet sheet(console);
+  WriteNameLines(state, sheet);
+  WriteScoreBlocks(state, sheet);
+  console.SetTextColor(Colour::Magenta);
+  records::LoadRanking(state);
+  WriteRankLines(state, sheet);
+  console.WriteLine();
+
+  // The sheet and the question fill rows 1 to 24, so the Enter of the answer
+  // lands on row 25 without scrolling the sheet away.
+  console.SetTextColor(Colour::LightGrey);
+  console.WriteText(PrintQuestion);
+  state.printAnswer = console.ReadLetterLine();
+  if (state.printAnswer == 'S') PrintReport(state, console, printer);
+
+  console.ClearScreen();
+  console.SetTextColor(Colour::LightCyan);
+  console.MoveCursor(VerdictColumn, VerdictRow);
+  for (std::string_view line : VerdictScreenText(VerdictBand(state.totalScore))) {
+    console.WriteLine(line);
+  }
+  console.ReadLetterLine();
+}
+
+}  // namespace mvz::results
