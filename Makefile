@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all configure run test test-sanitize install deb clean
+.PHONY: all configure run test test-sanitize install deb pictures clean
 PREFIX ?= /usr/local
 
 all: configure
@@ -40,6 +40,13 @@ install: all
 # make deb: build/mvz_1.0_<arch>.deb
 deb: all
 	cd $(BUILD) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(BUILD)/mvz_*.deb
+
+# The README's pictures, from the real program's output (doc/pictures/*.svg).
+pictures:
+	tools/ensure-test-packages.sh
+	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target mvz_pictures
+	$(BUILD)/test/mvz_pictures doc/pictures
 
 clean:
 	rm -rf build build-sanitize
