@@ -15,15 +15,11 @@ std::string PrinterPathFromEnvironment() {
   return path != nullptr && *path != '\0' ? path : "LPT1";
 }
 
-void Printer::WriteText(std::string_view text) { Send(text); }
+void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
 
-void Printer::WriteLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  Send(line);
-}
+void Printer::WriteLine(std::string_view text) { Send(std::string(text) + "\r\n"); }
 
-void Printer::Send(std::string_view bytes) {
+void Printer::Send(const std::string& bytes) {
   if (!device_.IsOpen()) {
     // O_NONBLOCK only for the opening: a FIFO without a reader is a printer
     // that is not ready, not a reason to hang.
@@ -32,10 +28,10 @@ void Printer::Send(std::string_view bytes) {
     device_ = FileHandle(fd);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
-  while (!bytes.empty()) {
-    const ssize_t written = write(device_.Get(), bytes.data(), bytes.size());
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const ssize_t written = write(device_.Get(), bytes.data() + sent, bytes.size() - sent);
     if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      sent += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else {

@@ -25,7 +25,7 @@ class Printer {
   void WriteLine(std::string_view text = {});
 
  private:
-  void Send(std::string_view bytes);
+  void Send(const std::string& bytes);
 
   std::string path_;
   FileHandle device_;

@@ -198,7 +198,12 @@ void TerminalSession::EndBySignal(int number) {
 }
 
 Key TerminalKeyInput::NextKey() {
-  while (keys_.empty()) {
+  for (;;) {
+    if (!keys_.empty()) {
+      const Key key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
     if (closed_) return Key{KeyKind::InputClosed};
     const bool escapePending = decoder_.AwaitsEscapeSequence() && session_.InputIsTerminal();
     const auto woken = session_.Wait(escapePending ? EscapeTimeoutMs : -1);
@@ -211,9 +216,6 @@ Key TerminalKeyInput::NextKey() {
       case TerminalSession::Wake::Stop: throw StopSignal(woken.signal);
     }
   }
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 void TerminalKeyInput::ReadSome() {

@@ -155,8 +155,8 @@ constexpr std::array LastSeriesHeading{
 constexpr PlacedNumberItem LastSeries{26, 12, "0   1   1   2   3   5   8  ", 13};
 static_assert(LastSeries.column + LastSeries.prompt.size() == 53);
 
-static_assert(Analogies.size() * WordItemPoints + 2 * PointsPerGap +
-                  (Series.size() + Puzzles.size() + 1) * NumberItemPoints ==
+static_assert(static_cast<int>(Analogies.size()) * WordItemPoints + 2 * PointsPerGap +
+                  static_cast<int>(Series.size() + Puzzles.size() + 1) * NumberItemPoints ==
               ReasoningMaximum);
 
 // ---- The screens ---------------------------------------------------------
