@@ -7,6 +7,25 @@
 
 namespace mvz::records {
 
+// Neither reader keeps the scores it reads: nothing uses them afterwards, and
+// a damaged position then cannot point outside anything.
+
+void ComputeRankPosition(RunState& state, terminal::Console& console) {
+  console.WriteLine();
+  const std::int16_t placed = state.totalScore;
+  state.rankPosition = 1;
+  TextFileReader ranking(state.RankingFile.Get(), RankingFileName);
+  // A damaged ranking without a -1 line ends at its end.
+  while (!ranking.SeekEnd()) {
+    ranking.ReadInteger();    // the position
+    ranking.SkipCharacter();  // the space after it
+    const std::int16_t score = ranking.ReadInteger();
+    ranking.SkipLine();
+    if (score < placed) break;
+    ++state.rankPosition;  // equal totals rank ahead of the newcomer
+  }
+}
+
 void LoadRanking(RunState& state) {
   FileHandle file = OpenDataFile(state.dataDirectory, RankingFileName, O_RDONLY);
   TextFileReader ranking(file.Get(), RankingFileName);

@@ -1,5 +1,6 @@
 // The ranking MVZ.SAI: the rank position, the count of candidates, and its
-// rebuild from the register's totals.
+// rebuild from the register's totals. Each line is the position, right-aligned
+// in two characters, a space and the score.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,22 @@
 
 namespace mvz::records {
 
+// Writes an empty console line, then sets state.rankPosition to 1 plus the
+// number of leading ranking lines whose score is at least state.totalScore,
+// reading through state.RankingFile (the ranking as it stood at start-up).
+void ComputeRankPosition(RunState& state, terminal::Console& console);
+
 // Sets state.candidateCount from the ranking as it stands on disk: the number
 // of the first line whose score is -1 (or, if none has, the number of lines
 // plus one).
 void LoadRanking(RunState& state);
+
+// Sorts the first n entries of `scores`, highest first.
+void SortDescending(ScoreArray& scores, std::int64_t n);
+
+// Replaces the ranking with n lines: positions 1 to n and the first n entries
+// of `scores`. The old ranking must exist (run-time error 2 otherwise); it
+// stays whole until the new one is complete on the disk.
+void WriteRanking(int dataDirectory, const ScoreArray& scores, std::int64_t n);
 
 }  // namespace mvz::records

@@ -11,6 +11,7 @@ namespace mvz::records {
 namespace {
 
 constexpr int EndOfFileMark = 26;
+constexpr std::size_t LongestWordKept = 4096;
 
 bool IsSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -57,12 +58,21 @@ std::int16_t TextFileReader::ReadInteger() {
   if (c < 0) return 0;
   const std::uint64_t line = line_;
   word_.clear();
+  bool tooLong = false;
   while (c >= 0 && !IsSeparator(c)) {
-    word_ += static_cast<char>(c);
+    // No number is this long; keeping only the start bounds the memory a
+    // damaged file can cost.
+    if (word_.size() < LongestWordKept) {
+      word_ += static_cast<char>(c);
+    } else {
+      tooLong = true;
+    }
     Advance();
     c = Peek();
   }
-  if (auto number = terminal::ParseNumberWord(word_)) return *number;
+  if (!tooLong) {
+    if (auto number = terminal::ParseNumberWord(word_)) return *number;
+  }
   std::string shown = word_.size() > 40 ? word_.substr(0, 40) + "..." : word_;
   throw RunError(ErrorCode::InvalidNumericFormat,
                  std::string(name_) + " line " + std::to_string(line) + ": \"" + shown +

@@ -1,0 +1,125 @@
+// The new ranking replaces the old one whole: it is written to a temporary
+// file beside it, flushed to the disk and renamed over it, so a failure or a
+// power cut at any moment leaves either the old ranking or the new one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "mvz/run_error.hpp"
+#include "records/data_files.hpp"
+#include "records/durable_write.hpp"
+#include "records/ranking_file.hpp"
+
+namespace mvz::records {
+namespace {
+
+// Only one rebuild runs at a time (it holds the register lock), so a fixed
+// name is enough. A leftover from a killed run is simply overwritten.
+constexpr std::string_view TemporaryName = "MVZ.SAI.new";
+constexpr std::size_t ChunkSize = 1 << 16;
+constexpr std::size_t LongestLine = 32;  // two 64-bit numbers, a space, a line end
+
+// The temporary ranking, removed again unless it has been renamed into place.
+class TemporaryRanking {
+ public:
+  explicit TemporaryRanking(int directory)
+      : directory_(directory),
+        file_(OpenDataFile(directory, TemporaryName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW)) {}
+  TemporaryRanking(const TemporaryRanking&) = delete;
+  TemporaryRanking& operator=(const TemporaryRanking&) = delete;
+  ~TemporaryRanking() {
+    file_.Close();
+    if (!renamed_) unlinkat(directory_, std::string(TemporaryName).c_str(), 0);
+  }
+
+  [[nodiscard]] int Fd() const { return file_.Get(); }
+
+  // Writes the buffered lines, or ends the run with a write error.
+  void Write(std::string& lines) {
+    if (!WriteAllAt(file_.Get(), lines, written_)) throw RunError(ErrorCode::DiskWrite);
+    written_ += static_cast<off_t>(lines.size());
+    lines.clear();
+  }
+
+  void RenameOver(std::string_view name) {
+    if (!SyncToDisk(file_.Get())) throw RunError(ErrorCode::DiskWrite);
+    file_.Close();
+    if (renameat(directory_, std::string(TemporaryName).c_str(), directory_,
+                 std::string(name).c_str()) != 0) {
+      throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+    }
+    renamed_ = true;
+  }
+
+ private:
+  int directory_;
+  FileHandle file_;
+  off_t written_ = 0;
+  bool renamed_ = false;
+};
+
+void AppendNumber(std::string& out, std::int64_t number) {
+  char digits[24];
+  const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
+  out.append(digits, result.ptr);
+}
+
+// " 1 95": the position right-aligned in two characters, wider from 100 on.
+void AppendRankingLine(std::string& out, std::int64_t position, std::int16_t score) {
+  if (position < 10) out += ' ';
+  AppendNumber(out, position);
+  out += ' ';
+  AppendNumber(out, score);
+  out += "\r\n";
+}
+
+struct stat StatusOf(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) throw RunError(ErrorCode::DiskRead);
+  return status;
+}
+
+// The new file takes the old one's owner where we may give it, and its
+// permission bits, so that whoever could read or write the ranking still can.
+void KeepAccessOf(const struct stat& old, int fd) {
+  // Ownership is a courtesy: only root may give a file away, and others may
+  // pass on only a group they belong to. If neither works, it stays ours.
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    const int groupOnly = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)groupOnly;
+  }
+  if (fchmod(fd, old.st_mode & 07777) != 0) throw RunError(ErrorCode::DiskWrite);
+}
+
+// The rename is on the disk only once the directory is.
+void SyncDirectory(int directory) {
+  FileHandle self = OpenDataFile(directory, ".", O_RDONLY | O_DIRECTORY);
+  if (!SyncToDisk(self.Get())) throw RunError(ErrorCode::DiskWrite);
+}
+
+}  // namespace
+
+void WriteRanking(int dataDirectory, const ScoreArray& scores, std::int64_t n) {
+  const struct stat old = StatusOf(OpenDataFile(dataDirectory, RankingFileName, O_RDONLY).Get());
+  const auto count = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(scores.size()));
+
+  TemporaryRanking ranking(dataDirectory);
+  std::string lines;
+  lines.reserve(ChunkSize + LongestLine);
+  for (std::int64_t i = 0; i < count; ++i) {
+    AppendRankingLine(lines, i + 1, scores[static_cast<std::size_t>(i)]);
+    if (lines.size() >= ChunkSize) ranking.Write(lines);
+  }
+  ranking.Write(lines);
+  KeepAccessOf(old, ranking.Fd());
+  ranking.RenameOver(RankingFileName);
+  SyncDirectory(dataDirectory);
+}
+
+}  // namespace mvz::records

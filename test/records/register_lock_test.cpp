@@ -1,0 +1,134 @@
+#include "records/register_lock.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "data_directory.hpp"
+#include "post_test_chain.hpp"
+#include "records/register_file.hpp"
+#include "records_testing.hpp"
+#include "scripted_console.hpp"
+#include "terminal/script_input.hpp"
+
+namespace mvz::records {
+namespace {
+
+using testing::DataDirectory;
+using testing::RegisterLockIsFree;
+
+TEST(RegisterLock, EndMarkerLockIsHeldUntilItsObjectEnds) {
+  DataDirectory directory;
+  RunState state;
+  state.dataDirectory = directory.Fd();
+  state.totalScore = -1;
+  testing::ScriptedConsole keyboard("\n");
+  {
+    const RegisterLock lock = AppendEndMarker(state, keyboard.Console());
+    EXPECT_TRUE(lock.Held());
+    EXPECT_FALSE(RegisterLockIsFree(directory.Path()));
+  }
+  EXPECT_TRUE(RegisterLockIsFree(directory.Path()));
+}
+
+// Nobody else can append while a candidate is still typing.
+TEST(RegisterLock, IsNeverHeldWhileWaitingForTheKeyboard) {
+  DataDirectory directory;
+  RunState state;
+  state.dataDirectory = directory.Fd();
+  std::vector<bool> freeAtWait;
+  terminal::ScriptKeyInput keys("ANA\nfim\n", [&] { freeAtWait.push_back(RegisterLockIsFree(directory.Path())); });
+  testing::StringOutput screen;
+  terminal::Console console(keys, screen);
+
+  RegisterCandidate(state, console);
+  state.totalScore = -1;
+  const RegisterLock lock = AppendEndMarker(state, console);
+  EXPECT_EQ(freeAtWait, (std::vector<bool>{true, true}));
+}
+
+// A lock held elsewhere is waited for, and the append follows its release.
+TEST(RegisterLock, HeldLockIsWaitedFor) {
+  DataDirectory directory;
+  const int other = open((directory.Path() / "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+
+  const pid_t child = testing::StartChild([&] {
+    close(other);  // the inherited descriptor shares the parent's lock
+    RunState state;
+    state.dataDirectory = directory.Fd();
+    testing::ScriptedConsole keyboard("ANA\n");
+    RegisterCandidate(state, keyboard.Console());
+  });
+  usleep(200 * 1000);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the append did not wait for the lock";
+  EXPECT_EQ(directory.Read("MVZ.DAD"), testing::StartingRegister);
+
+  close(other);
+  EXPECT_EQ(testing::ExitStatusWithin(child, 10), 0);
+  EXPECT_EQ(directory.Read("MVZ.DAD"), std::string(testing::StartingRegister) + "0 ANA 0/0/0/0\r\n");
+}
+
+// Several candidates finishing at the same time in one folder: every line
+// lands whole, and the last rebuild ranks everyone.
+TEST(RegisterLock, ConcurrentRunsLoseNothing) {
+  DataDirectory directory;
+  constexpr int Processes = 4;
+  constexpr int RunsEach = 15;
+  std::vector<pid_t> children;
+  for (int p = 0; p < Processes; ++p) {
+    children.push_back(testing::StartChild([&, p] {
+      for (int r = 0; r < RunsEach; ++r) {
+        const auto logic = static_cast<std::int16_t>(2 * p);
+        const auto reasoning = static_cast<std::int16_t>(3 * r);
+        testing::RunPostTestChain(directory.Fd(), {logic, reasoning, 1, 2},
+                                  "P" + std::to_string(p) + "R" + std::to_string(r));
+      }
+    }));
+  }
+  for (const pid_t child : children) EXPECT_EQ(testing::ExitStatusOf(child), 0);
+
+  const auto lines = testing::LinesOf(directory.Read("MVZ.DAD"));
+  ASSERT_EQ(lines.size(), 1U + 2 * Processes * RunsEach);
+  std::multiset<std::string> candidates;
+  std::size_t markers = 0;
+  for (const auto& line : lines) {
+    if (line == "-1       ") {
+      ++markers;
+    } else {
+      candidates.insert(line);
+    }
+  }
+  std::multiset<std::string> expected;
+  std::vector<int> totals;
+  for (int p = 0; p < Processes; ++p) {
+    for (int r = 0; r < RunsEach; ++r) {
+      const int total = 2 * p + 3 * r + 3;
+      totals.push_back(total);
+      expected.insert(std::to_string(total) + " P" + std::to_string(p) + "R" + std::to_string(r) + " " +
+                      std::to_string(2 * p) + "/" + std::to_string(3 * r) + "/1/2");
+    }
+  }
+  EXPECT_EQ(candidates, expected);
+  EXPECT_EQ(markers, 1U + Processes * RunsEach);
+  EXPECT_EQ(lines.back(), "-1       ");
+
+  // Every total, highest first, then a -1 for each end marker but the newest.
+  std::sort(totals.begin(), totals.end(), std::greater<>());
+  for (int i = 0; i < Processes * RunsEach; ++i) totals.push_back(-1);
+  std::string ranking;
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%2zu %d\r\n", i + 1, totals[i]);
+    ranking += line;
+  }
+  EXPECT_EQ(directory.Read("MVZ.SAI"), ranking);
+}
+
+}  // namespace
+}  // namespace mvz::records
