@@ -27,7 +27,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return lines;
 }
 
-const std::vector<std::string> LogicKey{"V", "F", "V", "F", "V", "F", "V", "F", "V", "F", "F", "V",
+const std::vector<std::string> LogicKey{"V", "F", "V", "F", "V", "F", "F", "V", "F", "F", "F", "V",
                                         "F", "V", "F", "V", "F", "F", "F", "F", "V", "F", "F", "V"};
 const std::vector<std::string> ReasoningKey{"VENDER", "TIJOLO", "AZUL", "LODO", "PINGUIM", "23 30",
                                             "65", "200", "2", "20100", "89", "13"};

@@ -1,0 +1,132 @@
+// Whole test runs through the program: the road of a run, what it leaves in
+// the two files, and the screens between the stages.
+#include <gtest/gtest.h>
+
+#include "answer_scripts.hpp"
+#include "program_run.hpp"
+#include "screen_expect.hpp"
+
+namespace mvz::testing {
+namespace {
+
+TEST(TestRun, AnswerKeyGivesFullMarksAndBothFilesExactly) {
+  DataDirectory dir;
+  const Lines road = RoadOf(Answers{});
+  EXPECT_EQ(road.size(), 64u);
+  auto run = RunWholeProgram(Typed(road), dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.screen->Waits(), road.size()) << "every line of the road is read once";
+  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 ANA SOUZA 48/39/7/20\r\n-1       \r\n");
+  EXPECT_EQ(dir.Read("MVZ.SAI"), " 1 114\r\n 2 -1\r\n");
+  EXPECT_FALSE(run.printerCreated);
+}
+
+TEST(TestRun, AllWrongStillGoesThroughEveryStep) {
+  DataDirectory dir;
+  Answers answers = AllWrong();
+  answers.name = "X";
+  auto run = RunWholeProgram(Typed(RoadOf(answers)), dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n0 X 0/0/0/0\r\n-1       \r\n");
+  EXPECT_EQ(dir.Read("MVZ.SAI"), " 1 0\r\n 2 -1\r\n");
+}
+
+// The screens after the fourth section, in their order.
+TEST(TestRun, StagesAfterTheSectionsComeInOrder) {
+  DataDirectory dir;
+  const Lines road = RoadOf(Answers{});
+  auto run = RunWholeProgram(Typed(road), dir);
+  ASSERT_EQ(run.screen->Waits(), road.size());
+  const std::size_t name = road.size() - 5;
+
+  auto namePrompt = run.screen->ScreenAtWait(name);
+  ExpectTexts(*namePrompt, {{16, 12, "Qual o Seu Nome (22 Carac.) : ", 15}});
+  ExpectEmptyRows(*namePrompt, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15});
+  EXPECT_EQ(namePrompt->CursorColumn(), 46);
+
+  auto sheet = run.screen->ScreenAtWait(name + 1);
+  ExpectTexts(*sheet, {{8, 2, "Nome  do  Candidato : ", 15}, {30, 2, "ANA SOUZA", 14},
+                       {29, 17, "Soma  Total        ", 11}, {50, 17, "114", 2},
+                       {50, 20, "1", 2}, {1, 24, "Deseja Imprimir (S/N) : ", 7}});
+
+  auto verdict = run.screen->ScreenAtWait(name + 2);
+  ExpectTexts(*verdict, {{10, 12, "SEU Q.I. E O MAXIMO , VOCE E LITERALMENTE UM GENIO.", 11}});
+
+  auto blank = run.screen->ScreenAtWait(name + 3);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(blank->TrimmedRow(row), "") << row;
+  EXPECT_EQ(blank->CursorRow(), 1);
+  EXPECT_EQ(blank->CursorColumn(), 1);
+
+  auto closing = run.screen->ScreenAtWait(name + 4);
+  EXPECT_EQ(closing->Text(35, 19, 7), "WARNING");
+}
+
+// Later runs rank among the earlier ones: a tie ranks after earlier equal
+// totals, and the count includes the current candidate.
+TEST(TestRun, LaterRunsRankAmongTheEarlierOnes) {
+  DataDirectory dir;
+  auto key = Answers{};
+  Answers weaker = AllWrong();
+  weaker.logic = LogicKey;  // 48 points
+  weaker.name = "BETO";
+  const struct {
+    Answers answers;
+    const char* position;
+    const char* count;
+  } runs[] = {{key, "1", "1"}, {weaker, "2", "2"}, {key, "2", "3"}, {weaker, "4", "4"}};
+  for (const auto& r : runs) {
+    const Lines road = RoadOf(r.answers);
+    auto run = RunWholeProgram(Typed(road), dir);
+    ASSERT_EQ(run.exitStatus, 0);
+    auto sheet = run.screen->ScreenAtWait(road.size() - 4);
+    EXPECT_EQ(sheet->TrimmedRow(20), std::string(28, ' ') + "Posicao no Ranking : " + r.position);
+    EXPECT_EQ(sheet->TrimmedRow(21), std::string(28, ' ') + "Total Candidatos   : " + r.count);
+  }
+  EXPECT_EQ(dir.Read("MVZ.DAD"),
+            "-1       \r\n114 ANA SOUZA 48/39/7/20\r\n-1       \r\n48 BETO 48/0/0/0\r\n-1       \r\n"
+            "114 ANA SOUZA 48/39/7/20\r\n-1       \r\n48 BETO 48/0/0/0\r\n-1       \r\n");
+  EXPECT_EQ(dir.Read("MVZ.SAI"), " 1 114\r\n 2 114\r\n 3 48\r\n 4 48\r\n 5 -1\r\n 6 -1\r\n 7 -1\r\n 8 -1\r\n");
+}
+
+// A printer out of paper ends the run inside the result screen: the candidate
+// line stays without its end marker, the ranking is unchanged, and the next
+// completed run takes that candidate in.
+TEST(TestRun, PrinterOutOfPaperKeepsTheCandidateForTheNextRun) {
+  DataDirectory dir;
+  Answers printing;
+  printing.print = "S";
+  auto failed = RunWholeProgram(Typed(RoadOf(printing)), dir, "/dev/full");
+  EXPECT_EQ(failed.exitStatus, 159);
+  EXPECT_NE(failed.screen->Output().find("Runtime error 159 at "), std::string::npos);
+  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 ANA SOUZA 48/39/7/20\r\n");
+  EXPECT_EQ(dir.Read("MVZ.SAI"), StartingRanking);
+
+  Answers next = AllWrong();
+  next.name = "CAIO";
+  const Lines road = RoadOf(next);
+  auto completed = RunWholeProgram(Typed(road), dir);
+  EXPECT_EQ(completed.exitStatus, 0);
+  auto sheet = completed.screen->ScreenAtWait(road.size() - 4);
+  EXPECT_EQ(sheet->TrimmedRow(21), std::string(28, ' ') + "Total Candidatos   : 1")
+      << "the interrupted candidate is not in the ranking this run reads";
+  EXPECT_EQ(dir.Read("MVZ.SAI"), " 1 114\r\n 2 0\r\n 3 -1\r\n");
+}
+
+TEST(TestRun, PrintedSheetGoesToThePrinterWhole) {
+  DataDirectory dir;
+  Answers printing;
+  printing.print = "SIM";
+  auto run = RunWholeProgram(Typed(RoadOf(printing)), dir);
+  EXPECT_EQ(run.exitStatus, 0);
+  ASSERT_TRUE(run.printerCreated);
+  std::size_t lines = 0;
+  for (std::size_t at = run.printed.find("\r\n"); at != std::string::npos; at = run.printed.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 26u);
+  EXPECT_TRUE(run.printed.ends_with("MENSAGEM : Seu Q.I. e o maximo, voce e literalmente um genio.\r\n"));
+  EXPECT_EQ(run.printed.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mvz::testing
