@@ -8,9 +8,14 @@
 #include "mvz/run_error.hpp"
 #include "program_run.hpp"
 #include "records/ranking_file.hpp"
+#include "records/register_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  mvz::testing::DataDirectory directory;
+  // One directory for every run, put back to the starting pair each time.
+  static const mvz::testing::DataDirectory directory;
+  directory.Write("MVZ.DAD", mvz::testing::StartingRegister);
+  directory.Write("MVZ.SAI", mvz::testing::StartingRanking);
+  directory.Remove("LPT1");
   const std::string_view typed(reinterpret_cast<const char*>(data), size);
   const auto run = mvz::testing::RunWholeProgram(typed, directory);
   // The ways a run may end with nothing but keys: the closing screen, the end
@@ -20,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mvz::RunState state;
     state.dataDirectory = directory.Fd();
     mvz::records::LoadRanking(state);
+    mvz::records::LoadRegisterTotals(state.dataDirectory, state.scoreArray, state.registerCount);
   } catch (const mvz::RunError&) {
     std::abort();
   }
