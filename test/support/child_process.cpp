@@ -21,8 +21,10 @@ namespace mvz::testing {
 namespace {
 
 [[noreturn]] void ExecProgram(const std::filesystem::path& directory,
-                              const std::vector<std::string>& environment) {
+                              const std::vector<std::string>& environment,
+                              const std::function<void()>& beforeExec = {}) {
   if (chdir(directory.c_str()) != 0) _exit(126);
+  if (beforeExec) beforeExec();
   setenv("TERM", "xterm-256color", 1);
   setenv("LANG", "C.UTF-8", 1);
   for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
@@ -67,14 +69,15 @@ bool WaitsForAKey(pid_t pid) {
 // The tiny shell: runs the program as a job in its own process group, and on
 // a stop takes the terminal back until "fg" is typed.
 [[noreturn]] void RunAsJob(const std::filesystem::path& directory,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment,
+                           const std::function<void()>& beforeExec) {
   signal(SIGTTOU, SIG_IGN);
   const pid_t job = fork();
   if (job == 0) {
     setpgid(0, 0);
     tcsetpgrp(0, getpid());
     signal(SIGTTOU, SIG_DFL);
-    ExecProgram(directory, environment);
+    ExecProgram(directory, environment, beforeExec);
   }
   setpgid(job, job);
   tcsetpgrp(0, job);
@@ -156,7 +159,7 @@ Finished RunWithPipes(const std::filesystem::path& directory, std::string_view i
 }
 
 PtySession::PtySession(const std::filesystem::path& directory, const std::vector<std::string>& environment,
-                       bool jobControl) {
+                       bool jobControl, const std::function<void()>& beforeExec) {
   // The modes a shell leaves a terminal in: cooked, echoing.
   std::memset(&given_, 0, sizeof given_);
   given_.c_iflag = ICRNL | IXON | IUTF8;
@@ -172,8 +175,8 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   pid_ = forkpty(&master_, nullptr, &given_, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty");
   if (pid_ == 0) {
-    if (jobControl) RunAsJob(directory, environment);
-    ExecProgram(directory, environment);
+    if (jobControl) RunAsJob(directory, environment, beforeExec);
+    ExecProgram(directory, environment, beforeExec);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   programPid_ = jobControl ? -1 : pid_;

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,11 @@ class PtySession {
   // With `jobControl`, a tiny shell owns the terminal and runs the program as
   // its foreground job: on a stop it prints "[stopped]" and takes the
   // terminal back until "fg" and Enter are typed, then continues the job.
+  // `beforeExec` runs in the child just before the program starts (to set a
+  // resource limit or drop privileges, say).
   explicit PtySession(const std::filesystem::path& directory,
-                      const std::vector<std::string>& environment = {}, bool jobControl = false);
+                      const std::vector<std::string>& environment = {}, bool jobControl = false,
+                      const std::function<void()>& beforeExec = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
