@@ -25,13 +25,14 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
   }
 }
 
-FileHandle OpenDataFile(int directory, std::string_view name, int flags, SourcePlace where) {
+FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCode otherwise,
+                        SourcePlace where) {
   const std::string path(name);
   int fd = -1;
   do {
     fd = openat(directory, path.c_str(), flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw RunError(OpenErrorCode(errno, ErrorCode::DiskRead), {}, where);
+  if (fd < 0) throw RunError(OpenErrorCode(errno, otherwise), {}, where);
   return FileHandle(fd);
 }
 

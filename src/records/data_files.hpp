@@ -17,8 +17,10 @@ inline constexpr std::string_view RankingFileName = "MVZ.SAI";
 ErrorCode OpenErrorCode(int error, ErrorCode otherwise);
 
 // Opens `name` in `directory` (an open directory or AT_FDCWD) with `flags`,
-// or ends the run with the open's run-time error.
+// or ends the run with the open's run-time error (`otherwise` for a failure
+// that is none of those above).
 FileHandle OpenDataFile(int directory, std::string_view name, int flags,
+                        ErrorCode otherwise = ErrorCode::DiskRead,
                         SourcePlace where = SourcePlace::Here());
 
 }  // namespace mvz::records

@@ -1,5 +1,6 @@
-// The sort of the register's totals for the ranking. Scores are 16-bit, so a
-// count of each possible value sorts any number of them in one pass.
+// The sort of the register's totals for the ranking. Scores are 16-bit
+// numbers, mostly 0 to 114 and -1, so counting how often each value between
+// the lowest and the highest occurs sorts any number of them in two passes.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -7,23 +8,19 @@
 #include "records/ranking_file.hpp"
 
 namespace mvz::records {
-namespace {
-
-constexpr int Lowest = -32768;
-constexpr int Highest = 32767;
-
-}  // namespace
 
 void SortDescending(ScoreArray& scores, std::int64_t n) {
-  const auto count = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(scores.size())));
+  const auto count = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(scores.size()));
   if (count < 2) return;
-  std::vector<std::uint64_t> seen(Highest - Lowest + 1, 0);
-  for (std::size_t i = 0; i < count; ++i) ++seen[static_cast<std::size_t>(scores[i] - Lowest)];
-  auto next = scores.begin();
-  for (int value = Highest; value >= Lowest; --value) {
-    const std::uint64_t times = seen[static_cast<std::size_t>(value - Lowest)];
-    next = std::fill_n(next, times, static_cast<std::int16_t>(value));
+  const auto first = scores.begin();
+  const auto last = first + count;
+  const auto [lowest, highest] = std::minmax_element(first, last);
+  const int low = *lowest;
+  std::vector<std::uint64_t> seen(static_cast<std::size_t>(*highest - low + 1), 0);
+  for (auto it = first; it != last; ++it) ++seen[static_cast<std::size_t>(*it - low)];
+  auto next = first;
+  for (auto value = static_cast<int>(seen.size()) - 1; value >= 0; --value) {
+    next = std::fill_n(next, seen[static_cast<std::size_t>(value)], static_cast<std::int16_t>(value + low));
   }
 }
 

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,7 +32,8 @@ class TemporaryRanking {
  public:
   explicit TemporaryRanking(int directory)
       : directory_(directory),
-        file_(OpenDataFile(directory, TemporaryName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW)) {}
+        file_(OpenDataFile(directory, TemporaryName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                          ErrorCode::DiskWrite)) {}
   TemporaryRanking(const TemporaryRanking&) = delete;
   TemporaryRanking& operator=(const TemporaryRanking&) = delete;
   ~TemporaryRanking() {
@@ -40,11 +43,10 @@ class TemporaryRanking {
 
   [[nodiscard]] int Fd() const { return file_.Get(); }
 
-  // Writes the buffered lines, or ends the run with a write error.
-  void Write(std::string& lines) {
-    if (!WriteAllAt(file_.Get(), lines, written_)) throw RunError(ErrorCode::DiskWrite);
-    written_ += static_cast<off_t>(lines.size());
-    lines.clear();
+  // Writes the next bytes, or ends the run with a write error.
+  void Write(std::string_view bytes) {
+    if (!WriteAllAt(file_.Get(), bytes, written_)) throw RunError(ErrorCode::DiskWrite);
+    written_ += static_cast<off_t>(bytes.size());
   }
 
   void RenameOver(std::string_view name) {
@@ -64,20 +66,52 @@ class TemporaryRanking {
   bool renamed_ = false;
 };
 
-void AppendNumber(std::string& out, std::int64_t number) {
-  char digits[24];
-  const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
-  out.append(digits, result.ptr);
-}
+// The position as decimal text, counted up in place: the next line's
+// position costs a digit or two, not a conversion.
+class PositionText {
+ public:
+  PositionText() { digits_.back() = '0'; }
+  void Next() {
+    std::size_t at = digits_.size();
+    while (at > first_ && digits_[at - 1] == '9') digits_[--at] = '0';
+    if (at == first_) {
+      digits_[--first_] = '1';
+    } else {
+      ++digits_[at - 1];
+    }
+  }
+  [[nodiscard]] std::string_view Text() const { return {digits_.data() + first_, digits_.size() - first_}; }
 
-// " 1 95": the position right-aligned in two characters, wider from 100 on.
-void AppendRankingLine(std::string& out, std::int64_t position, std::int16_t score) {
-  if (position < 10) out += ' ';
-  AppendNumber(out, position);
-  out += ' ';
-  AppendNumber(out, score);
-  out += "\r\n";
-}
+ private:
+  std::array<char, 20> digits_{};  // enough for any 64-bit count
+  std::size_t first_ = digits_.size() - 1;
+};
+
+// Ranking lines gathered into chunks, so that a million lines cost a few
+// hundred writes and no allocation.
+class LineChunk {
+ public:
+  [[nodiscard]] bool Full() const { return used_ >= ChunkSize; }
+  [[nodiscard]] std::string_view Bytes() const { return {bytes_.data(), used_}; }
+  void Clear() { used_ = 0; }
+
+  // " 1 95": the position right-aligned in two characters, wider from 100 on.
+  void AddLine(std::string_view position, std::int16_t score) {
+    // Through a local pointer: stores of chars could otherwise alias used_.
+    char* out = bytes_.data() + used_;
+    if (position.size() < 2) *out++ = ' ';
+    for (const char c : position) *out++ = c;
+    *out++ = ' ';
+    out = std::to_chars(out, bytes_.data() + bytes_.size(), score).ptr;
+    *out++ = '\r';
+    *out++ = '\n';
+    used_ = static_cast<std::size_t>(out - bytes_.data());
+  }
+
+ private:
+  std::array<char, ChunkSize + LongestLine> bytes_{};
+  std::size_t used_ = 0;
+};
 
 struct stat StatusOf(int fd) {
   struct stat status {};
@@ -110,13 +144,17 @@ void WriteRanking(int dataDirectory, const ScoreArray& scores, std::int64_t n) {
   const auto count = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(scores.size()));
 
   TemporaryRanking ranking(dataDirectory);
-  std::string lines;
-  lines.reserve(ChunkSize + LongestLine);
+  auto lines = std::make_unique<LineChunk>();
+  PositionText position;
   for (std::int64_t i = 0; i < count; ++i) {
-    AppendRankingLine(lines, i + 1, scores[static_cast<std::size_t>(i)]);
-    if (lines.size() >= ChunkSize) ranking.Write(lines);
+    position.Next();
+    lines->AddLine(position.Text(), scores[static_cast<std::size_t>(i)]);
+    if (lines->Full()) {
+      ranking.Write(lines->Bytes());
+      lines->Clear();
+    }
   }
-  ranking.Write(lines);
+  ranking.Write(lines->Bytes());
   KeepAccessOf(old, ranking.Fd());
   ranking.RenameOver(RankingFileName);
   SyncDirectory(dataDirectory);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "mvz/run_error.hpp"
@@ -10,95 +11,94 @@
 namespace mvz::records {
 namespace {
 
-constexpr int EndOfFileMark = 26;
+constexpr char EndOfFileMark = 26;
+// No number is longer; keeping only this much of a longer word bounds the
+// memory a damaged file can cost.
 constexpr std::size_t LongestWordKept = 4096;
-
-bool IsSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
 bool TextFileReader::Refill() {
-  if (ended_) return false;
-  for (;;) {
-    const ssize_t count = read(fd_, buffer_.data(), buffer_.size());
-    if (count > 0) {
-      at_ = 0;
-      size_ = static_cast<std::size_t>(count);
-      return true;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw RunError(ErrorCode::DiskRead);
-    ended_ = true;
+  next_ = end_ = buffer_.data();
+  if (dataEnded_) return false;
+  ssize_t count = 0;
+  do {
+    count = read(fd_, buffer_.data(), buffer_.size());
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) throw RunError(ErrorCode::DiskRead);
+  if (count == 0) {
+    dataEnded_ = true;
     return false;
   }
-}
-
-int TextFileReader::Peek() {
-  if (at_ == size_ && !Refill()) return -1;
-  const auto c = static_cast<unsigned char>(buffer_[at_]);
-  if (c == EndOfFileMark) {
-    ended_ = true;  // nothing after the mark is data
-    at_ = size_;
-    return -1;
+  end_ = buffer_.data() + count;
+  // Nothing after a character 26 is data.
+  if (const void* mark = std::memchr(buffer_.data(), EndOfFileMark, static_cast<std::size_t>(count))) {
+    end_ = static_cast<const char*>(mark);
+    dataEnded_ = true;
   }
-  return c;
+  return next_ < end_;
 }
 
-void TextFileReader::Advance() {
-  if (buffer_[at_] == '\n') ++line_;
-  ++at_;
-}
-
-std::int16_t TextFileReader::ReadInteger() {
-  int c = Peek();
-  while (c >= 0 && IsSeparator(c)) {
-    Advance();
-    c = Peek();
+bool TextFileReader::SkipSeparators() {
+  while (HasData()) {
+    const char c = *next_;
+    if (!IsSeparator(c)) return true;
+    if (c == '\n') ++line_;
+    ++next_;
   }
-  if (c < 0) return 0;
+  return false;
+}
+
+std::string_view TextFileReader::TakeWord() {
+  const char* const start = next_;
+  while (next_ < end_ && !IsSeparator(*next_)) ++next_;
+  if (next_ < end_ || dataEnded_) return {start, static_cast<std::size_t>(next_ - start)};
+  // The word goes on in the next buffer load.
+  word_.assign(start, next_);
+  while (Refill()) {
+    const char* const from = next_;
+    while (next_ < end_ && !IsSeparator(*next_)) ++next_;
+    const auto length = static_cast<std::size_t>(next_ - from);
+    const std::size_t taken = std::min(LongestWordKept - std::min(word_.size(), LongestWordKept), length);
+    word_.append(from, taken);
+    if (taken < length) wordTooLong_ = true;
+    if (next_ < end_) break;
+  }
+  return word_;
+}
+
+std::int16_t TextFileReader::ReadAnyInteger() {
+  if (!SkipSeparators()) return 0;
+  if (auto number = TakeShortDecimal()) return *number;
   const std::uint64_t line = line_;
-  word_.clear();
-  bool tooLong = false;
-  while (c >= 0 && !IsSeparator(c)) {
-    // No number is this long; keeping only the start bounds the memory a
-    // damaged file can cost.
-    if (word_.size() < LongestWordKept) {
-      word_ += static_cast<char>(c);
-    } else {
-      tooLong = true;
-    }
-    Advance();
-    c = Peek();
-  }
-  if (!tooLong) {
-    if (auto number = terminal::ParseNumberWord(word_)) return *number;
-  }
-  std::string shown = word_.size() > 40 ? word_.substr(0, 40) + "..." : word_;
+  wordTooLong_ = false;
+  const std::string_view word = TakeWord();
+  if (word.size() > LongestWordKept || wordTooLong_) Malformed(word, line);
+  if (auto number = terminal::ParseNumberWord(word)) return *number;
+  Malformed(word, line);
+}
+
+void TextFileReader::Malformed(std::string_view word, std::uint64_t line) const {
+  const std::string shown = word.size() > 40 ? std::string(word.substr(0, 40)) + "..." : std::string(word);
   throw RunError(ErrorCode::InvalidNumericFormat,
                  std::string(name_) + " line " + std::to_string(line) + ": \"" + shown +
                      "\" is not a number");
 }
 
 void TextFileReader::SkipCharacter() {
-  if (Peek() >= 0) Advance();
+  if (!HasData()) return;
+  if (*next_ == '\n') ++line_;
+  ++next_;
 }
 
-void TextFileReader::SkipLine() {
-  for (int c = Peek(); c >= 0; c = Peek()) {
-    Advance();
-    if (c == '\n') return;
+void TextFileReader::SkipLineAcrossLoads() {
+  while (Refill()) {
+    if (const void* lineEnd = std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_))) {
+      next_ = static_cast<const char*>(lineEnd) + 1;
+      ++line_;
+      return;
+    }
   }
-}
-
-bool TextFileReader::AtEnd() { return Peek() < 0; }
-
-bool TextFileReader::SeekEnd() {
-  int c = Peek();
-  while (c >= 0 && IsSeparator(c)) {
-    Advance();
-    c = Peek();
-  }
-  return c < 0;
 }
 
 }  // namespace mvz::records

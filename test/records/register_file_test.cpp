@@ -204,6 +204,8 @@ TEST_F(RegisterFileTest, LoadKeepsEveryLineButTheLast) {
       {"empty register", "", {}},
       {"last line without line end", "-1       \r\n62 ANA 30/20/5/7\r\n-1       ", {-1, 62}},
       {"only line without line end", "-1       ", {}},
+      // The empty line is the last line, so the marker before it is kept.
+      {"empty line at the end", "-1       \r\n62 ANA 30/20/5/7\r\n-1       \r\n\r\n", {-1, 62, -1}},
       {"character 26 ends the data", "-1       \r\n62 A 30/20/5/7\r\n\x1a" "5 B 1/1/1/2\r\n-1       \r\n", {-1}},
       {"name of digits", "-1       \r\n9 12 34 4/3/1/1\r\n-1       \r\n", {-1, 9}},
   };
