@@ -52,6 +52,7 @@ struct FaultCase {
   std::string endRanking;
   Absent absent = Absent::None;
   std::string diagnostic = {};  // expected on the terminal after the message
+  bool drawn = true;            // false: the failure comes before anything is drawn
 };
 
 void Drop(const DataDirectory& dir, const char* name) { dir.Remove(name); }
@@ -61,9 +62,9 @@ std::vector<FaultCase> Cases() {
   const std::string ranking(StartingRanking);
   return {
       {.what = "register missing at start-up", .prepare = [](auto& d) { Drop(d, "MVZ.DAD"); },
-       .code = 2, .endRegister = "", .endRanking = ranking, .absent = Absent::Register},
+       .code = 2, .endRegister = "", .endRanking = ranking, .absent = Absent::Register, .drawn = false},
       {.what = "ranking missing at start-up", .prepare = [](auto& d) { Drop(d, "MVZ.SAI"); },
-       .code = 2, .endRegister = start, .endRanking = "", .absent = Absent::Ranking},
+       .code = 2, .endRegister = start, .endRanking = "", .absent = Absent::Ranking, .drawn = false},
       {.what = "register removed before the name", .actAtWait = LastKnowledgeAnswer,
        .act = [](auto& d) { Drop(d, "MVZ.DAD"); },
        .code = 2, .endRegister = "", .endRanking = ranking, .absent = Absent::Register},
@@ -160,15 +161,19 @@ TEST(FaultMatrix, EveryFailureEndsTheRunCleanlyAndLeavesTheFilesAsTheyWere) {
       const auto at = text.find("Runtime error ");
       if (at == std::string::npos) continue;
       shown = true;
-      EXPECT_EQ(pty.Screen().Colour(static_cast<int>(at) + 1, row), 7) << "readable on the screen";
+      // Drawn in light grey on the program's screen, or plain text alone.
+      EXPECT_EQ(pty.Screen().Colour(static_cast<int>(at) + 1, row), fault.drawn ? 7 : -1);
       if (!fault.diagnostic.empty() && row < 25) {
         EXPECT_NE(pty.Screen().Row(row + 1).find(fault.diagnostic), std::string::npos) << pty.Screen().Dump();
       }
     }
     EXPECT_TRUE(shown) << pty.Screen().Dump();
     EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven())) << "terminal modes given back";
-    EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[?25h") || out.find("\x1b[0m\x1b[?25h") != std::string::npos)
-        << "colours reset and cursor shown";
+    if (fault.drawn) {
+      EXPECT_NE(out.find("\x1b[0m\x1b[?25h"), std::string::npos) << "colours reset and cursor shown";
+    } else {
+      EXPECT_EQ(out.find('\x1b'), std::string::npos) << "nothing but the message";
+    }
 
     EXPECT_EQ(dir.Exists("MVZ.DAD"), fault.absent != Absent::Register);
     if (fault.absent != Absent::Register) {
