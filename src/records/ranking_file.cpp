@@ -17,10 +17,15 @@ void ComputeRankPosition(RunState& state, terminal::Console& console) {
   TextFileReader ranking(state.RankingFile.Get(), RankingFileName);
   // A damaged ranking without a -1 line ends at its end.
   while (!ranking.SeekEnd()) {
-    ranking.ReadInteger();    // the position
-    ranking.SkipCharacter();  // the space after it
-    const std::int16_t score = ranking.ReadInteger();
-    ranking.SkipLine();
+    std::int16_t score = 0;
+    if (auto usual = ranking.TakeRankingScore()) {
+      score = *usual;
+    } else {
+      ranking.ReadInteger();    // the position
+      ranking.SkipCharacter();  // the space after it
+      score = ranking.ReadInteger();
+      ranking.SkipLine();
+    }
     if (score < placed) break;
     ++state.rankPosition;  // equal totals rank ahead of the newcomer
   }
@@ -32,9 +37,14 @@ void LoadRanking(RunState& state) {
   state.candidateCount = 1;
   // A damaged ranking without a -1 line ends at its end.
   while (!ranking.SeekEnd()) {
-    ranking.ReadInteger();  // the position, not needed for the count
-    const std::int16_t score = ranking.ReadInteger();
-    ranking.SkipLine();
+    std::int16_t score = 0;
+    if (auto usual = ranking.TakeRankingScore()) {
+      score = *usual;
+    } else {
+      ranking.ReadInteger();  // the position, not needed for the count
+      score = ranking.ReadInteger();
+      ranking.SkipLine();
+    }
     if (score == -1) break;
     ++state.candidateCount;
   }

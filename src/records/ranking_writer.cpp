@@ -24,7 +24,8 @@ namespace {
 // Only one rebuild runs at a time (it holds the register lock), so a fixed
 // name is enough. A leftover from a killed run is simply overwritten.
 constexpr std::string_view TemporaryName = "MVZ.SAI.new";
-constexpr std::size_t ChunkSize = 1 << 16;
+constexpr std::size_t ChunkSize = 1 << 18;
+constexpr off_t WriteBackStep = 1 << 21;
 constexpr std::size_t LongestLine = 32;  // two 64-bit numbers, a space, a line end
 
 // The temporary ranking, removed again unless it has been renamed into place.
@@ -47,6 +48,7 @@ class TemporaryRanking {
   void Write(std::string_view bytes) {
     if (!WriteAllAt(file_.Get(), bytes, written_)) throw RunError(ErrorCode::DiskWrite);
     written_ += static_cast<off_t>(bytes.size());
+    StartWriteBack();
   }
 
   void RenameOver(std::string_view name) {
@@ -60,9 +62,20 @@ class TemporaryRanking {
   }
 
  private:
+  // A big ranking goes to the disk while the rest is still being written,
+  // so the final flush has little left to wait for.
+  void StartWriteBack() {
+#ifdef __linux__
+    if (written_ - sentToDisk_ < WriteBackStep) return;
+    sync_file_range(file_.Get(), sentToDisk_, written_ - sentToDisk_, SYNC_FILE_RANGE_WRITE);
+    sentToDisk_ = written_;
+#endif
+  }
+
   int directory_;
   FileHandle file_;
   off_t written_ = 0;
+  off_t sentToDisk_ = 0;  // bytes whose write-back has been started
   bool renamed_ = false;
 };
 

@@ -50,13 +50,6 @@ std::string EndMarkerLine(const RunState& state) {
   return line;
 }
 
-// The first number of a line; the rest of the line is passed over.
-std::int16_t ReadLineTotal(TextFileReader& reader) {
-  const std::int16_t total = reader.ReadInteger();
-  reader.SkipLine();
-  return total;
-}
-
 }  // namespace
 
 void RegisterCandidate(RunState& state, terminal::Console& console) {
@@ -91,11 +84,11 @@ void LoadRegisterTotals(int dataDirectory, ScoreArray& scores, std::int64_t& cou
   if (fstat(file.Get(), &status) == 0) scores.reserve(static_cast<std::size_t>(status.st_size / 16));
   count = 0;
   // The end test follows each read, so the last line is read but not kept.
-  std::int16_t total = ReadLineTotal(reader);
+  std::int16_t total = reader.ReadLineNumber();
   while (!reader.AtEnd()) {
     scores.push_back(total);
     ++count;
-    total = ReadLineTotal(reader);
+    total = reader.ReadLineNumber();
   }
 }
 

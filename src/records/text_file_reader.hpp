@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -34,6 +35,43 @@ class TextFileReader {
       if (auto number = TakeShortDecimal()) return *number;
     }
     return ReadAnyInteger();
+  }
+  // The first number of a line, with the rest of the line skipped: what
+  // ReadInteger and then SkipLine give, in one pass for the usual line (its
+  // number at its very start, the whole line in the buffer).
+  std::int16_t ReadLineNumber() {
+    const char* const lineEnd = next_ < end_ ? FindLineEnd(next_) : nullptr;
+    if (lineEnd != nullptr && *next_ != ' ') {
+      if (auto number = TakeShortDecimal()) {
+        next_ = lineEnd + 1;
+        ++line_;
+        return *number;
+      }
+    }
+    const std::int16_t number = ReadInteger();
+    SkipLine();
+    return number;
+  }
+  // The score of a ranking line in the usual form (" 12 95", blanks, a short
+  // position, one blank, a short score, the whole line in the buffer), with
+  // the line skipped; nothing, and nothing taken, for any other line.
+  std::optional<std::int16_t> TakeRankingScore() {
+    const char* const lineEnd = next_ < end_ ? FindLineEnd(next_) : nullptr;
+    if (lineEnd == nullptr) return std::nullopt;
+    const char* const start = next_;
+    while (next_ < lineEnd && *next_ == ' ') ++next_;
+    std::optional<std::int16_t> score;
+    if (next_ < lineEnd && *next_ != '-' && TakeShortDecimal() && *next_ == ' ' && next_ + 1 < lineEnd) {
+      ++next_;
+      score = TakeShortDecimal();
+    }
+    if (!score) {
+      next_ = start;
+      return std::nullopt;
+    }
+    next_ = lineEnd + 1;
+    ++line_;
+    return score;
   }
   // Takes one character, if any is left (the separator after a position).
   void SkipCharacter();
@@ -68,6 +106,27 @@ class TextFileReader {
 
  private:
   static constexpr bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+  // The first line end at or after `from` in the buffer, eight bytes at a
+  // time; null if the line goes on past the buffer.
+  const char* FindLineEnd(const char* from) const {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t Highs = 0x8080808080808080u;
+    constexpr std::uint64_t LineFeeds = 0x0A0A0A0A0A0A0A0Au;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; end_ - from >= 8; from += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, sizeof word);
+        const std::uint64_t match = word ^ LineFeeds;  // zero bytes where a line feed was
+        const std::uint64_t found = (match - Ones) & ~match & Highs;
+        if (found != 0) return from + std::countr_zero(found) / 8;
+      }
+    }
+    for (; from < end_; ++from) {
+      if (*from == '\n') return from;
+    }
+    return nullptr;
+  }
 
   // The words our files are made of, a "-" and a few decimal digits with a
   // separator after them in the buffer, read in one pass. The full number
