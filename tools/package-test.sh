@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a temporary directory, checks
+# Checks make install into a staging directory; builds the Debian package, unpacks it into a temporary directory, checks
 # that the manual page is in it and renders cleanly, and takes a complete
 # scripted test with the packaged program in a fresh data directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-make deb >/dev/null
-deb=$(ls -1t build/mvz_*.deb | head -n 1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+make install DESTDIR="$work/stage" PREFIX=/usr/local >/dev/null
+for installed in usr/local/bin/mvz usr/local/share/man/man6/mvz.6; do
+  [ -f "$work/stage/$installed" ] || { echo "make install did not install $installed" >&2; exit 1; }
+done
+
+make deb >/dev/null 2>&1
+deb=$(ls -1t build/mvz_*.deb | head -n 1)
 
 dpkg-deb -x "$deb" "$work/root"
 program="$work/root/usr/bin/mvz"
