@@ -132,7 +132,14 @@ TEST(FaultMatrix, EveryFailureEndsTheRunCleanlyAndLeavesTheFilesAsTheyWere) {
         const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         setrlimit(RLIMIT_FSIZE, &size);
       }
-      if (dropPrivileges && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+      if (dropPrivileges) {
+        // Opened while still root: the build tree may be out of nobody's reach.
+        const int program = open(ProgramPath().c_str(), O_RDONLY | O_CLOEXEC);
+        if (program < 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        char* const arguments[] = {const_cast<char*>("mvz"), nullptr};
+        fexecve(program, arguments, environ);
+        _exit(127);
+      }
     };
     Answers answers;
     std::vector<std::string> environment;

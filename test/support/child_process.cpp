@@ -24,10 +24,10 @@ namespace {
                               const std::vector<std::string>& environment,
                               const std::function<void()>& beforeExec = {}) {
   if (chdir(directory.c_str()) != 0) _exit(126);
-  if (beforeExec) beforeExec();
   setenv("TERM", "xterm-256color", 1);
   setenv("LANG", "C.UTF-8", 1);
   for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+  if (beforeExec) beforeExec();
   const std::string program = ProgramPath();
   execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   _exit(127);

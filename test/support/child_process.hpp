@@ -37,8 +37,9 @@ class PtySession {
   // With `jobControl`, a tiny shell owns the terminal and runs the program as
   // its foreground job: on a stop it prints "[stopped]" and takes the
   // terminal back until "fg" and Enter are typed, then continues the job.
-  // `beforeExec` runs in the child just before the program starts (to set a
-  // resource limit or drop privileges, say).
+  // `beforeExec` runs in the child just before the program starts, with the
+  // environment set (to set a resource limit, say); it may also start the
+  // program itself, to drop privileges first.
   explicit PtySession(const std::filesystem::path& directory,
                       const std::vector<std::string>& environment = {}, bool jobControl = false,
                       const std::function<void()>& beforeExec = {});
