@@ -18,6 +18,9 @@ constexpr int EraseThreshold = 160;
 
 constexpr Position Unknown{0, 0};
 
+// A row version no screen reaches.
+constexpr std::uint64_t NoVersion = ~std::uint64_t{0};
+
 // Gaps of up to this many unchanged cells are bridged by sending them again.
 constexpr int MaxBridge = 8;
 
@@ -36,8 +39,12 @@ bool Renderer::CanBridge(const Screen& screen, int row, int from, int to) const 
 std::string Renderer::Render(const Screen& screen) {
   std::string cells;
   int toBlank = 0;
+  const auto unchanged = [&](int row) {
+    return known_ && shownVersions_[static_cast<std::size_t>(row - 1)] == screen.RowVersion(row);
+  };
   if (known_) {
     for (int row = 1; row <= ScreenRows; ++row) {
+      if (unchanged(row)) continue;
       for (int column = 1; column <= ScreenColumns; ++column) {
         const Cell& shown = shown_[row - 1][column - 1];
         if (shown.character != U' ' && screen.At(column, row).character == U' ') ++toBlank;
@@ -50,11 +57,14 @@ std::string Renderer::Render(const Screen& screen) {
     colour_ = screen.CurrentColour();
     cells += ansi::EraseDisplay;
     for (auto& row : shown_) row.fill(Cell{});
+    shownVersions_.fill(NoVersion);  // every row must be sent again
     known_ = true;
     cursor_ = Unknown;
   }
 
   for (int row = 1; row <= ScreenRows; ++row) {
+    if (unchanged(row)) continue;
+    shownVersions_[static_cast<std::size_t>(row - 1)] = screen.RowVersion(row);
     for (int column = 1; column <= ScreenColumns; ++column) {
       const Cell& wanted = screen.At(column, row);
       Cell& shown = shown_[row - 1][column - 1];

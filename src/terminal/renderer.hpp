@@ -29,6 +29,7 @@ class Renderer {
   [[nodiscard]] bool CanBridge(const Screen& screen, int row, int from, int to) const;
 
   Frame shown_{};
+  std::array<std::uint64_t, ScreenRows> shownVersions_{};  // row versions shown_ reflects
   bool known_ = false;
   std::optional<Colour> colour_;  // colour last sent, if any
   Position cursor_{};             // where the terminal's cursor stands

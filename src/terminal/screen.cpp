@@ -6,6 +6,7 @@ namespace mvz::terminal {
 
 void Screen::Clear() {
   for (auto& row : cells_) row.fill(Cell{});
+  TouchAll();
   cursor_ = Position{};
 }
 
@@ -48,6 +49,7 @@ void Screen::LineFeed() {
   }
   std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
   cells_.back().fill(Cell{});
+  TouchAll();
   ++scrolls_;
 }
 

@@ -55,10 +55,18 @@ class Screen {
   }
   // Number of times the screen has scrolled up since the program began.
   [[nodiscard]] std::uint64_t ScrollCount() const { return scrolls_; }
+  // Grows whenever a cell of the row changes, so a renderer can pass over
+  // the rows it has already sent.
+  [[nodiscard]] std::uint64_t RowVersion(int row) const { return rowVersions_[static_cast<std::size_t>(row - 1)]; }
 
  private:
   void LineFeed();
+  void Touch(int row) { ++rowVersions_[static_cast<std::size_t>(row - 1)]; }
+  void TouchAll() {
+    for (auto& version : rowVersions_) ++version;
+  }
   Cell& CellAt(Position p) {
+    Touch(p.row);
     return cells_[static_cast<std::size_t>(p.row - 1)][static_cast<std::size_t>(p.column - 1)];
   }
 
@@ -66,6 +74,7 @@ class Screen {
   Position cursor_{};
   Colour colour_ = Colour::LightGrey;
   std::uint64_t scrolls_ = 0;
+  std::array<std::uint64_t, ScreenRows> rowVersions_{};
 };
 
 }  // namespace mvz::terminal
