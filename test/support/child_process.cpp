@@ -45,12 +45,13 @@ std::string ReadProcFile(pid_t pid, const char* name) {
   return text.str();
 }
 
-unsigned long long ReadChars(pid_t pid) {
+// A counter of /proc/PID/io: "rchar:" (bytes read) or "wchar:" (written).
+unsigned long long ReadIoCounter(pid_t pid, std::string_view name) {
   std::istringstream io(ReadProcFile(pid, "io"));
   std::string key;
   unsigned long long value = 0;
   while (io >> key >> value) {
-    if (key == "rchar:") return value;
+    if (key == name) return value;
   }
   return 0;
 }
@@ -223,6 +224,19 @@ bool PtySession::Drain() {
   }
 }
 
+// What the program wrote reaches the master side of the terminal a little
+// later, so a wait is only over once as many bytes have arrived as the
+// program has written. Its writes to files count too, so when more never
+// comes, a short quiet spell ends the wait instead.
+void PtySession::DrainWhatIsOnItsWay(unsigned long long written) {
+  Drain();
+  while (output_.size() < written) {
+    pollfd watched{master_, POLLIN, 0};
+    if (poll(&watched, 1, 20) <= 0) return;
+    if (!Drain()) return;
+  }
+}
+
 bool PtySession::WaitUntilWaiting() {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < limit) {
@@ -238,14 +252,14 @@ bool PtySession::WaitUntilWaiting() {
     ioctl(master_, FIONREAD, &pending);
     const pid_t program = ProgramPid();
     if (pending == 0 && program > 0 && WaitsForAKey(program)) {
-      const unsigned long long chars = ReadChars(program);
+      const unsigned long long chars = ReadIoCounter(program, "rchar:");
       if (!baselineTaken_) {
         baselineTaken_ = true;
         baseline_ = chars;
         typed_ = 0;
       }
       if (chars >= baseline_ + typed_) {
-        Drain();
+        DrainWhatIsOnItsWay(ReadIoCounter(program, "wchar:"));
         return true;
       }
     }

@@ -69,6 +69,7 @@ class PtySession {
 
  private:
   bool Drain();  // reads what is available; false once the program is gone
+  void DrainWhatIsOnItsWay(unsigned long long written);
 
   pid_t ProgramPid();
 
