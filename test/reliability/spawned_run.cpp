@@ -1,18 +1,21 @@
 #include "spawned_run.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 
 #include "child_process.hpp"
 
@@ -20,8 +23,6 @@ extern char** environ;
 
 namespace mvz::reliability {
 namespace {
-
-constexpr auto PollInterval = std::chrono::microseconds(50);
 
 std::string NameOf(std::string_view setting) {
   return std::string(setting.substr(0, setting.find('=')));
@@ -63,6 +64,15 @@ bool MoveTo(int fd, int target) {
   return dup2(fd, target) == target;
 }
 
+bool WriteWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 }  // namespace
 
 SpawnedRun::SpawnedRun(const std::filesystem::path& directory, std::string_view script,
@@ -80,19 +90,24 @@ SpawnedRun::SpawnedRun(const std::filesystem::path& directory, std::string_view 
   std::string programCopy = program;
   char* argv[] = {programCopy.data(), nullptr};
 
+  const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (output < 0) throw std::runtime_error("cannot create " + outputFile.string());
   // The script is small enough for the pipe's buffer, so it is written whole
   // and the write end closed before the program starts.
   int keyboard[2];
-  if (pipe2(keyboard, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-  std::string_view left = script;
-  while (!left.empty()) {
-    const ssize_t written = write(keyboard[1], left.data(), left.size());
-    if (written <= 0) throw std::runtime_error("script larger than a pipe buffer");
-    left.remove_prefix(static_cast<std::size_t>(written));
+  if (pipe2(keyboard, O_CLOEXEC) != 0) {
+    close(output);
+    throw std::runtime_error("pipe2");
   }
+  // Only the write end is made non-blocking (the ends are separate open
+  // files), so a script too long for the buffer fails instead of hanging.
+  const bool written = fcntl(keyboard[1], F_SETFL, O_NONBLOCK) == 0 && WriteWhole(keyboard[1], script);
   close(keyboard[1]);
-  const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (output < 0) throw std::runtime_error("cannot create " + outputFile.string());
+  if (!written) {
+    close(keyboard[0]);
+    close(output);
+    throw std::runtime_error("script larger than a pipe buffer");
+  }
 
   started_ = Clock::now();
   pid_ = fork();
@@ -105,9 +120,17 @@ SpawnedRun::SpawnedRun(const std::filesystem::path& directory, std::string_view 
   close(keyboard[0]);
   close(output);
   if (pid_ < 0) throw std::runtime_error("fork");
+  // Not yet reaped, so this is the child even if it has already ended.
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd_ < 0) {
+    kill(pid_, SIGKILL);  // no destructor runs for a half-made object
+    waitpid(pid_, nullptr, 0);
+    throw std::runtime_error("pidfd_open");
+  }
 }
 
 SpawnedRun::~SpawnedRun() {
+  if (pidfd_ >= 0) close(pidfd_);
   if (reaped_ || pid_ <= 0) return;
   kill(pid_, SIGKILL);
   int status = 0;
@@ -131,23 +154,45 @@ void SpawnedRun::KillAt(Clock::time_point moment) const {
 }
 
 RunEnd SpawnedRun::Wait(Clock::duration limit, const std::optional<Watched>& watched) {
+  // Both waits sleep in poll: the end of the run through its pidfd, a change
+  // of the file through inotify. No busy polling that would slow the runs.
   RunEnd end;
-  const auto deadline = started_ + limit;
-  while (!reaped_) {
-    if (watched && !end.firstChange && SizeOf(watched->file) != watched->sizeBefore) {
+  if (reaped_) return end;
+  const int changes = watched ? inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1;
+  if (changes >= 0 && inotify_add_watch(changes, watched->file.c_str(), IN_MODIFY) < 0) {
+    close(changes);
+    throw std::runtime_error("cannot watch " + watched->file.string());
+  }
+  const auto noteChange = [&] {
+    if (!end.firstChange && SizeOf(watched->file) != watched->sizeBefore) {
       end.firstChange = Clock::now() - started_;
     }
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      reaped_ = true;
-      end.duration = Clock::now() - started_;
-      Decode(status, end);
-    } else if (Clock::now() > deadline) {
-      return end;  // the destructor kills it
-    } else {
-      std::this_thread::sleep_for(PollInterval);
+  };
+  if (watched) noteChange();  // it may have changed before the watch began
+  const auto deadline = started_ + limit;
+  while (!reaped_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;  // still running: the destructor kills it
+    std::array<pollfd, 2> events{{{pidfd_, POLLIN, 0}, {changes, POLLIN, 0}}};
+    if (poll(events.data(), events.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
+      break;
+    }
+    if (events[1].revents & POLLIN) {
+      std::array<char, 4096> drained{};
+      while (read(changes, drained.data(), drained.size()) > 0) {
+      }
+      noteChange();
+    }
+    if (events[0].revents & POLLIN) {
+      int status = 0;
+      if (waitpid(pid_, &status, 0) == pid_) {
+        reaped_ = true;
+        end.duration = Clock::now() - started_;
+        Decode(status, end);
+      }
     }
   }
+  if (changes >= 0) close(changes);
   return end;
 }
 

@@ -52,6 +52,7 @@ class SpawnedRun {
 
  private:
   pid_t pid_ = -1;
+  int pidfd_ = -1;  // readable once the run has ended
   bool reaped_ = false;
   Clock::time_point started_;
 };
