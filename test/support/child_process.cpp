@@ -251,8 +251,10 @@ bool PtySession::WaitUntilWaiting() {
     int pending = 0;
     ioctl(master_, FIONREAD, &pending);
     const pid_t program = ProgramPid();
+    // The bytes read are counted before the wait is seen: a wait seen after
+    // every typed byte was read is a new one, begun once they were handled.
+    const unsigned long long chars = program > 0 ? ReadIoCounter(program, "rchar:") : 0;
     if (pending == 0 && program > 0 && WaitsForAKey(program)) {
-      const unsigned long long chars = ReadIoCounter(program, "rchar:");
       if (!baselineTaken_) {
         baselineTaken_ = true;
         baseline_ = chars;
