@@ -10,6 +10,23 @@ namespace mvz::records {
 // Neither reader keeps the scores it reads: nothing uses them afterwards, and
 // a damaged position then cannot point outside anything.
 
+namespace {
+
+// The score of the next ranking line, with the line skipped. The rank
+// position takes the one character after the position as its separator; the
+// count leaves the separator to the number reader. Only damaged lines tell
+// the two apart.
+std::int16_t NextScore(TextFileReader& ranking, bool takeSeparator) {
+  if (auto usual = ranking.TakeRankingScore()) return *usual;
+  ranking.ReadInteger();  // the position, not needed
+  if (takeSeparator) ranking.SkipCharacter();
+  const std::int16_t score = ranking.ReadInteger();
+  ranking.SkipLine();
+  return score;
+}
+
+}  // namespace
+
 void ComputeRankPosition(RunState& state, terminal::Console& console) {
   console.WriteLine();
   const std::int16_t placed = state.totalScore;
@@ -17,16 +34,7 @@ void ComputeRankPosition(RunState& state, terminal::Console& console) {
   TextFileReader ranking(state.RankingFile.Get(), RankingFileName);
   // A damaged ranking without a -1 line ends at its end.
   while (!ranking.SeekEnd()) {
-    std::int16_t score = 0;
-    if (auto usual = ranking.TakeRankingScore()) {
-      score = *usual;
-    } else {
-      ranking.ReadInteger();    // the position
-      ranking.SkipCharacter();  // the space after it
-      score = ranking.ReadInteger();
-      ranking.SkipLine();
-    }
-    if (score < placed) break;
+    if (NextScore(ranking, /*takeSeparator=*/true) < placed) break;
     ++state.rankPosition;  // equal totals rank ahead of the newcomer
   }
 }
@@ -37,15 +45,7 @@ void LoadRanking(RunState& state) {
   state.candidateCount = 1;
   // A damaged ranking without a -1 line ends at its end.
   while (!ranking.SeekEnd()) {
-    std::int16_t score = 0;
-    if (auto usual = ranking.TakeRankingScore()) {
-      score = *usual;
-    } else {
-      ranking.ReadInteger();  // the position, not needed for the count
-      score = ranking.ReadInteger();
-      ranking.SkipLine();
-    }
-    if (score == -1) break;
+    if (NextScore(ranking, /*takeSeparator=*/false) == -1) break;
     ++state.candidateCount;
   }
 }

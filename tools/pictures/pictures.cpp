@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_scripts.hpp"
 #include "child_process.hpp"
 #include "data_directory.hpp"
 #include "svg_screen.hpp"
@@ -27,12 +28,10 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return lines;
 }
 
-const std::vector<std::string> LogicKey{"V", "F", "V", "F", "V", "F", "F", "V", "F", "F", "F", "V",
-                                        "F", "V", "F", "V", "F", "F", "F", "F", "V", "F", "F", "V"};
-const std::vector<std::string> ReasoningKey{"VENDER", "TIJOLO", "AZUL", "LODO", "PINGUIM", "23 30",
-                                            "65", "200", "2", "20100", "89", "13"};
-const std::vector<std::string> MemoryKey{"12", "5", "10", "27", "38", "53", "97"};
-const std::vector<std::string> KnowledgeKey{"A", "B", "C", "B", "B", "A", "A", "A", "A", "C"};
+using mvz::testing::KnowledgeKey;
+using mvz::testing::LogicKey;
+using mvz::testing::MemoryKey;
+using mvz::testing::ReasoningKey;
 
 }  // namespace
 
