@@ -17,26 +17,25 @@ void StartUp(RunState& state) {
   state.knowledgeScore = 0;
 }
 
-int RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer) {
   StartUp(state);
   for (;;) {
-    ShowOpeningScreen(state, console);
-    if (state.openingChoice == 1) {
-      if (HelpMenu(state, console) == HelpOutcome::Back) continue;
-    } else if (state.openingChoice == 2) {
+    const std::int16_t openingChoice = ShowOpeningScreen(console);
+    if (openingChoice == 1) {
+      if (HelpMenu(console) == HelpOutcome::Back) continue;
+    } else if (openingChoice == 2) {
       RunTest(state, console, printer);
     }
     break;
   }
   ShowClosingScreen(console);
-  return 0;
 }
 
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
                        std::FILE* diagnostics) {
   RunOutcome outcome;
   try {
-    outcome.exitStatus = RunProgram(state, console, printer);
+    RunProgram(state, console, printer);
   } catch (const RunError& error) {
     console.ShowFailureMessage(error.Message());
     if (!error.Diagnostic().empty()) std::fprintf(diagnostics, "mvz: %s\n", error.Diagnostic().c_str());

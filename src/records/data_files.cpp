@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "terminal/system_calls.hpp"
+
 namespace mvz::records {
 
 ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
@@ -28,12 +30,15 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
 FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCode otherwise,
                         SourcePlace where) {
   const std::string path(name);
-  int fd = -1;
-  do {
-    fd = openat(directory, path.c_str(), flags | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = terminal::RetryOnInterrupt([&] { return openat(directory, path.c_str(), flags | O_CLOEXEC, 0644); });
   if (fd < 0) throw RunError(OpenErrorCode(errno, otherwise), {}, where);
   return FileHandle(fd);
+}
+
+struct stat StatusOf(int fd, SourcePlace where) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) throw RunError(ErrorCode::DiskRead, {}, where);
+  return status;
 }
 
 }  // namespace mvz::records

@@ -17,6 +17,7 @@
 #include "records/data_files.hpp"
 #include "records/durable_write.hpp"
 #include "records/ranking_file.hpp"
+#include "terminal/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -46,7 +47,7 @@ class TemporaryRanking {
 
   // Writes the next bytes, or ends the run with a write error.
   void Write(std::string_view bytes) {
-    if (!WriteAllAt(file_.Get(), bytes, written_)) throw RunError(ErrorCode::DiskWrite);
+    if (!terminal::WriteAll(file_.Get(), bytes, written_)) throw RunError(ErrorCode::DiskWrite);
     written_ += static_cast<off_t>(bytes.size());
     StartWriteBack();
   }
@@ -125,12 +126,6 @@ class LineChunk {
   std::array<char, ChunkSize + LongestLine> bytes_{};
   std::size_t used_ = 0;
 };
-
-struct stat StatusOf(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) throw RunError(ErrorCode::DiskRead);
-  return status;
-}
 
 // The new file takes the old one's owner where we may give it, and its
 // permission bits, so that whoever could read or write the ranking still can.

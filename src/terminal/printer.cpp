@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "mvz/run_error.hpp"
+#include "terminal/system_calls.hpp"
 
 namespace mvz::terminal {
 
@@ -28,17 +29,9 @@ void Printer::Send(const std::string& bytes) {
     device_ = FileHandle(fd);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
-  for (std::size_t sent = 0; sent < bytes.size();) {
-    const ssize_t written = write(device_.Get(), bytes.data() + sent, bytes.size() - sent);
-    if (written > 0) {
-      sent += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // No space is what a printer out of paper reports.
-      throw RunError(written < 0 && errno == ENOSPC ? ErrorCode::PrinterOutOfPaper
-                                                    : ErrorCode::PrinterWriteFault);
-    }
+  if (!WriteAll(device_.Get(), bytes)) {
+    // No space is what a printer out of paper reports.
+    throw RunError(errno == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault);
   }
 }
 
