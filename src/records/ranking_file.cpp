@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "records/data_files.hpp"
+#include "records/ranking_summary.hpp"
 #include "records/text_file_reader.hpp"
 
 namespace mvz::records {
@@ -28,6 +29,17 @@ std::int16_t NextScore(TextFileReader& ranking, bool takeSeparator) {
 }  // namespace
 
 std::int64_t ComputeRankPosition(int rankingFd, std::int16_t total) {
+  return SummarizeRanking(rankingFd, total, RankingNeeds::RankPosition, ScanOptions::ForThisMachine())
+      .rankPosition;
+}
+
+std::int64_t LoadRanking(int dataDirectory) {
+  const FileHandle file = OpenDataFile(dataDirectory, RankingFileName, O_RDONLY);
+  return SummarizeRanking(file.Get(), 0, RankingNeeds::CandidateCount, ScanOptions::ForThisMachine())
+      .candidateCount;
+}
+
+std::int64_t SequentialRankPosition(int rankingFd, std::int16_t total) {
   std::int64_t position = 1;
   TextFileReader ranking(rankingFd, RankingFileName);
   // A damaged ranking without a -1 line ends at its end.
@@ -38,9 +50,8 @@ std::int64_t ComputeRankPosition(int rankingFd, std::int16_t total) {
   return position;
 }
 
-std::int64_t LoadRanking(int dataDirectory) {
-  FileHandle file = OpenDataFile(dataDirectory, RankingFileName, O_RDONLY);
-  TextFileReader ranking(file.Get(), RankingFileName);
+std::int64_t SequentialCandidateCount(int rankingFd) {
+  TextFileReader ranking(rankingFd, RankingFileName);
   std::int64_t count = 1;
   // A damaged ranking without a -1 line ends at its end.
   while (!ranking.SeekEnd()) {

@@ -10,14 +10,21 @@
 namespace mvz::records {
 
 // 1 plus the number of leading ranking lines whose score is at least `total`,
-// read through `rankingFd` from where it stands (the start-up handle, which
-// still shows the ranking as it was when the run began).
+// read through `rankingFd` from its start (the start-up handle, which still
+// shows the ranking as it was when the run began). Long rankings are read by
+// several threads.
 std::int64_t ComputeRankPosition(int rankingFd, std::int16_t total);
 
 // The candidates so far, from the ranking as it stands on disk: the number of
 // the first line whose score is -1 (or, if none has, the number of lines plus
-// one).
+// one). Long rankings are read by several threads.
 std::int64_t LoadRanking(int dataDirectory);
+
+// The same two answers read line after line by one thread, from where
+// `rankingFd` stands: the plain form of the rules, which the threaded reading
+// is measured against.
+std::int64_t SequentialRankPosition(int rankingFd, std::int16_t total);
+std::int64_t SequentialCandidateCount(int rankingFd);
 
 // Sorts the first n entries of `scores`, highest first.
 void SortDescending(ScoreArray& scores, std::int64_t n);

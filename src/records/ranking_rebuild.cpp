@@ -1,11 +1,8 @@
 #include "records/ranking_rebuild.hpp"
 
-#include <cstdint>
-
-#include "mvz/run_state.hpp"
-#include "records/ranking_file.hpp"
+#include "records/ranking_output.hpp"
 #include "records/register_append.hpp"
-#include "records/register_file.hpp"
+#include "records/register_counts.hpp"
 #include "records/register_lock.hpp"
 
 namespace mvz::records {
@@ -14,11 +11,10 @@ void AppendEndMarkerAndRebuildRanking(int dataDirectory, const FileHandle& regis
                                       std::string_view endMarkerLine) {
   const RegisterLock lock(dataDirectory);
   AppendRegisterLine(registerFile.Get(), endMarkerLine);
-  ScoreArray scores;
-  std::int64_t registerCount = 0;
-  LoadRegisterTotals(dataDirectory, scores, registerCount);
-  SortDescending(scores, registerCount);
-  WriteRanking(dataDirectory, scores, registerCount);
+  // Counted per value, the totals are already sorted: the new ranking is
+  // written from the counts.
+  const RegisterCounts counts = LoadRegisterCounts(dataDirectory);
+  WriteRankingFromCounts(dataDirectory, counts, OutputOptions::ForThisMachine());
 }
 
 }  // namespace mvz::records

@@ -6,6 +6,7 @@
 
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
+#include "records/number_word.hpp"
 #include "terminal/number_syntax.hpp"
 #include "terminal/system_calls.hpp"
 
@@ -76,10 +77,7 @@ std::int16_t TextFileReader::ReadAnyInteger() {
 }
 
 void TextFileReader::Malformed(std::string_view word, std::uint64_t line) const {
-  const std::string shown = word.size() > 40 ? std::string(word.substr(0, 40)) + "..." : std::string(word);
-  throw RunError(ErrorCode::InvalidNumericFormat,
-                 std::string(name_) + " line " + std::to_string(line) + ": \"" + shown +
-                     "\" is not a number");
+  throw MalformedNumberError(name_, word, line);
 }
 
 void TextFileReader::SkipCharacter() {

@@ -1,0 +1,231 @@
+// The lines of one stretch of a data file, for passes that several threads
+// share: each takes the lines that begin in its own byte range, so the ranges
+// meet at line starts and every line is read exactly once. A line is handed
+// over as its first words; the rest of it is skipped unread. The file is read
+// in windows of a fixed size, so a line or a word of any length costs no
+// more memory than a short one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "records/data_files.hpp"
+#include "records/data_window.hpp"
+#include "records/number_word.hpp"
+
+namespace mvz::records {
+
+// One line: how many words it has, up to the number asked for (0 for a line
+// of blanks only), and those words. A word that runs across windows is kept
+// to its first LongestNumberWord + 1 characters, enough to tell that it is
+// too long. The views last until the next line is read.
+struct ScannedLine {
+  int words = 0;
+  std::array<std::string_view, 2> word;
+  std::uint64_t index = 0;  // lines before it in the range
+};
+
+// How the scan of a range ended.
+struct RangeScan {
+  std::uint64_t lines = 0;     // lines read (the last may lack its line end)
+  std::uint64_t lineEnds = 0;  // line feeds among them
+  bool markFound = false;      // a character 26 ended the data in this range
+  bool stopped = false;        // the line handler asked to stop
+};
+
+class LineScanner {
+ public:
+  // `window` is the buffer the file is read into; `dataEnd` is where the
+  // data ends at the latest (the file's size, or a character 26 found
+  // before).
+  LineScanner(int fd, off_t dataEnd, const AlignedBuffer& window)
+      : fd_(fd), dataEnd_(dataEnd), window_(window.Data()), capacity_(window.Size()) {}
+
+  // Hands `onLine` (bool(const ScannedLine&), false to stop) every line
+  // that begins at an offset in [begin, end), with up to `Words` words each.
+  template <int Words, typename OnLine>
+  RangeScan Scan(off_t begin, off_t end, OnLine&& onLine) {
+    static_assert(Words == 1 || Words == 2);
+    RangeScan scan;
+    off_t at = FirstLineStart(begin);
+    if (at < 0 || at >= end) return scan;
+    const char* next = window_ + (at - windowOffset_);
+    ScannedLine line;
+    while (at < end) {
+      if (next == windowEnd_) {
+        if (ended_) break;
+        Load(at);
+        next = window_;
+        if (next == windowEnd_) break;
+      }
+      line.index = scan.lines;
+      const char* lineEnd = TakeLineInWindow<Words>(next, line);
+      bool hasLineEnd = lineEnd != nullptr;
+      // A line that goes on past the window, or that the data's end cuts.
+      if (lineEnd == nullptr) lineEnd = TakeLineAcrossWindows<Words>(next, line, hasLineEnd);
+      ++scan.lines;
+      if (hasLineEnd) {
+        ++scan.lineEnds;
+        next = lineEnd + 1;
+      } else {
+        next = windowEnd_;
+      }
+      at = windowOffset_ + (next - window_);
+      if (!onLine(std::as_const(line))) {
+        scan.stopped = true;
+        return scan;
+      }
+    }
+    scan.markFound = markFound_ && next == windowEnd_ && ended_;
+    return scan;
+  }
+
+  // Where the first character 26 of the data is, once a scan has met it.
+  [[nodiscard]] off_t MarkOffset() const { return markOffset_; }
+
+ private:
+  static constexpr bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+  // Reads the window that starts at `offset`. The data ends early where the
+  // file has shrunk and at a character 26.
+  void Load(off_t offset) {
+    windowOffset_ = offset;
+    const off_t left = std::max<off_t>(0, dataEnd_ - offset);
+    const auto wanted = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(capacity_)));
+    const std::size_t got = wanted == 0 ? 0 : ReadWindow(fd_, window_, wanted, offset);
+    windowEnd_ = window_ + got;
+    if (got < wanted || offset + static_cast<off_t>(got) >= dataEnd_) ended_ = true;
+    if (const void* mark = std::memchr(window_, EndOfDataMark, got)) {
+      windowEnd_ = static_cast<const char*>(mark);
+      markFound_ = true;
+      markOffset_ = offset + (windowEnd_ - window_);
+      ended_ = true;
+    }
+  }
+
+  // The first line start at or after `begin` (a line starts after a line
+  // feed), with the window loaded around it; -1 if there is none.
+  off_t FirstLineStart(off_t begin) {
+    if (begin == 0) {
+      Load(0);
+      return 0;
+    }
+    // Aligned windows where the buffer allows, for the kernel's sake.
+    const off_t before = begin - 1;
+    off_t from = before;
+    if (capacity_ % WindowAlignment == 0) from -= before % static_cast<off_t>(WindowAlignment);
+    Load(from);
+    const char* search = window_ + (before - from);
+    for (;;) {
+      if (search < windowEnd_) {
+        if (const void* lineFeed = std::memchr(search, '\n', static_cast<std::size_t>(windowEnd_ - search))) {
+          return windowOffset_ + (static_cast<const char*>(lineFeed) + 1 - window_);
+        }
+      }
+      // A character 26 in here belongs to the line the range before reads.
+      if (ended_) return -1;
+      Load(windowOffset_ + (windowEnd_ - window_));
+      search = window_;
+    }
+  }
+
+  // The line that starts at `from` when it ends within the window: its words
+  // into `line`, and its line feed. Null when the window ends first.
+  template <int Words>
+  const char* TakeLineInWindow(const char* from, ScannedLine& line) const {
+    const char* at = from;
+    int words = 0;
+    for (;;) {
+      while (at < windowEnd_ && (*at == ' ' || *at == '\t' || *at == '\r')) ++at;
+      if (at == windowEnd_) return nullptr;
+      if (*at == '\n') break;
+      if (words == Words) {
+        const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(windowEnd_ - at));
+        if (lineFeed == nullptr) return nullptr;
+        at = static_cast<const char*>(lineFeed);
+        break;
+      }
+      const char* const start = at;
+      while (at < windowEnd_ && !IsSeparator(*at)) ++at;
+      if (at == windowEnd_) return nullptr;
+      line.word[static_cast<std::size_t>(words++)] = {start, static_cast<std::size_t>(at - start)};
+    }
+    line.words = words;
+    return at;
+  }
+
+  // The same for a line that the window cuts, read on through the windows
+  // after it; its words are copied as they go by. Gives the line feed in the
+  // window now loaded, or (hasLineEnd false) the data's end.
+  template <int Words>
+  const char* TakeLineAcrossWindows(const char* from, ScannedLine& line, bool& hasLineEnd) {
+    int words = 0;
+    bool inWord = false;
+    const char* at = from;
+    for (;;) {
+      while (at < windowEnd_) {
+        if (words == Words) {
+          const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(windowEnd_ - at));
+          if (lineFeed == nullptr) {
+            at = windowEnd_;
+            break;
+          }
+          at = static_cast<const char*>(lineFeed);
+        }
+        const char c = *at;
+        if (c == '\n') {
+          if (inWord) ++words;
+          Finish(line, words);
+          hasLineEnd = true;
+          return at;
+        }
+        if (IsSeparator(c)) {
+          if (inWord) {
+            inWord = false;
+            ++words;
+          }
+        } else {
+          std::string& word = kept_[static_cast<std::size_t>(words)];
+          if (!inWord) {
+            inWord = true;
+            word.clear();
+          }
+          if (word.size() <= LongestNumberWord) word += c;
+        }
+        ++at;
+      }
+      if (ended_) break;
+      Load(windowOffset_ + (windowEnd_ - window_));
+      at = window_;
+    }
+    if (inWord) ++words;
+    Finish(line, words);
+    hasLineEnd = false;
+    return windowEnd_;
+  }
+
+  void Finish(ScannedLine& line, int words) const {
+    line.words = words;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(words); ++i) line.word[i] = kept_[i];
+  }
+
+  int fd_;
+  off_t dataEnd_;
+  char* window_;
+  std::size_t capacity_;
+  off_t windowOffset_ = 0;  // the file offset of window_[0]
+  const char* windowEnd_ = nullptr;
+  bool ended_ = false;      // no data after windowEnd_
+  bool markFound_ = false;
+  off_t markOffset_ = 0;
+  std::array<std::string, 2> kept_;  // words copied across windows
+};
+
+}  // namespace mvz::records

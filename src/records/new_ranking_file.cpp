@@ -1,0 +1,133 @@
+#include "records/new_ranking_file.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "mvz/run_error.hpp"
+#include "records/data_files.hpp"
+#include "records/durable_write.hpp"
+#include "terminal/system_calls.hpp"
+
+namespace mvz::records {
+namespace {
+
+constexpr int NameAttempts = 64;
+
+// "MVZ.SAI." and 16 random hexadecimal digits.
+// Without random bytes, the process, the clock and the attempt make it new.
+std::string FreshName(int attempt) {
+  std::uint64_t random = 0;
+  if (getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    random = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+             (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+             (static_cast<std::uint64_t>(attempt + 1) * 0x9E3779B97F4A7C15u);
+  }
+  std::array<char, 17> digits{};
+  std::snprintf(digits.data(), digits.size(), "%016llx", static_cast<unsigned long long>(random));
+  return std::string(RankingFileName) + "." + digits.data();
+}
+
+// The rename is on the disk only once the directory is.
+void SyncDirectory(int directory) {
+  FileHandle self = OpenDataFile(directory, ".", O_RDONLY | O_DIRECTORY);
+  if (!SyncToDisk(self.Get())) throw RunError(ErrorCode::DiskWrite);
+}
+
+}  // namespace
+
+NewRankingFile::NewRankingFile(int dataDirectory, off_t writeBackStep)
+    : directory_(dataDirectory), writeBackStep_(writeBackStep) {
+  old_ = StatusOf(OpenDataFile(dataDirectory, RankingFileName, O_RDONLY).Get());
+#ifdef O_TMPFILE
+  const int fd = terminal::RetryOnInterrupt(
+      [&] { return openat(dataDirectory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
+  if (fd >= 0) {
+    file_ = FileHandle(fd);
+    return;
+  }
+  // Only a file system without unnamed files sends us to a named one.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+  }
+#endif
+  CreateNamed();
+}
+
+NewRankingFile::~NewRankingFile() {
+  file_.Close();
+  if (!replaced_ && !name_.empty()) unlinkat(directory_, name_.c_str(), 0);
+}
+
+void NewRankingFile::CreateNamed() {
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    std::string name = FreshName(attempt);
+    const int fd = terminal::RetryOnInterrupt([&] {
+      return openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (fd >= 0) {
+      file_ = FileHandle(fd);
+      name_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+  }
+  throw RunError(ErrorCode::DiskWrite);
+}
+
+void NewRankingFile::Append(std::string_view bytes) {
+  if (!terminal::WriteAll(file_.Get(), bytes, written_)) throw RunError(ErrorCode::DiskWrite);
+  written_ += static_cast<off_t>(bytes.size());
+#ifdef __linux__
+  if (written_ - sentToDisk_ >= writeBackStep_) {
+    sync_file_range(file_.Get(), sentToDisk_, written_ - sentToDisk_, SYNC_FILE_RANGE_WRITE);
+    sentToDisk_ = written_;
+  }
+#endif
+}
+
+// A name for the unnamed file, under which it is then renamed into place.
+void NewRankingFile::LinkUnderNewName() {
+  const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    std::string name = FreshName(attempt);
+    // The first form needs a privilege; the second needs /proc.
+    if (linkat(file_.Get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        (errno != EEXIST && linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+      name_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+  }
+  throw RunError(ErrorCode::DiskWrite);
+}
+
+void NewRankingFile::ReplaceRanking() {
+  // Ownership is a courtesy: only root may give a file away, and others may
+  // pass on only a group they belong to. If neither works, it stays ours.
+  if (fchown(file_.Get(), old_.st_uid, old_.st_gid) != 0) {
+    const int groupOnly = fchown(file_.Get(), static_cast<uid_t>(-1), old_.st_gid);
+    (void)groupOnly;
+  }
+  // Whoever could read or write the ranking still can; no set-id or sticky
+  // bit travels with it.
+  if (fchmod(file_.Get(), old_.st_mode & 0777) != 0) throw RunError(ErrorCode::DiskWrite);
+  if (!SyncToDisk(file_.Get())) throw RunError(ErrorCode::DiskWrite);
+  if (name_.empty()) LinkUnderNewName();
+  file_.Close();
+  if (renameat(directory_, name_.c_str(), directory_, std::string(RankingFileName).c_str()) != 0) {
+    throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+  }
+  replaced_ = true;
+  SyncDirectory(directory_);
+}
+
+}  // namespace mvz::records

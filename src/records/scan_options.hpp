@@ -1,0 +1,32 @@
+// How a pass over a data file is shared out among threads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "records/worker_threads.hpp"
+
+namespace mvz::records {
+
+struct ScanOptions {
+  unsigned threads = 1;
+  // Bytes of the file each piece of work begins lines in; a file no longer
+  // than this is read by the calling thread alone.
+  std::size_t rangeSize = 1 << 20;
+  // Bytes each thread reads at a time.
+  std::size_t windowSize = 1 << 18;
+
+  static ScanOptions ForThisMachine() { return ScanOptions{WorkerThreadCount()}; }
+};
+
+// The ranges a file of `size` bytes is cut into: never more than a few
+// thousand, so their results take little memory whatever the size.
+inline std::size_t RangeSizeFor(off_t size, const ScanOptions& options) {
+  constexpr off_t MostRanges = 4096;
+  const off_t even = (size + MostRanges - 1) / MostRanges;
+  return std::max<std::size_t>({options.rangeSize, static_cast<std::size_t>(even), 1});
+}
+
+}  // namespace mvz::records
