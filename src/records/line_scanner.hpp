@@ -54,8 +54,8 @@ class LineScanner {
   RangeScan Scan(off_t begin, off_t end, OnLine&& onLine) {
     static_assert(Words == 1 || Words == 2);
     RangeScan scan;
-    off_t at = FirstLineStart(begin);
-    if (at < 0 || at >= end) return scan;
+    off_t at = FirstLineStart(begin, end);
+    if (at < 0) return scan;
     const char* next = window_ + (at - windowOffset_);
     ScannedLine line;
     while (at < end) {
@@ -110,9 +110,10 @@ class LineScanner {
     }
   }
 
-  // The first line start at or after `begin` (a line starts after a line
-  // feed), with the window loaded around it; -1 if there is none.
-  off_t FirstLineStart(off_t begin) {
+  // The first line start in [begin, end) (a line starts after a line feed),
+  // with the window loaded around it; -1 if there is none. The search stops
+  // at `end`, so ranges inside one long line each cost only their own bytes.
+  off_t FirstLineStart(off_t begin, off_t end) {
     if (begin == 0) {
       Load(0);
       return 0;
@@ -124,13 +125,16 @@ class LineScanner {
     Load(from);
     const char* search = window_ + (before - from);
     for (;;) {
-      if (search < windowEnd_) {
-        if (const void* lineFeed = std::memchr(search, '\n', static_cast<std::size_t>(windowEnd_ - search))) {
+      // Line feeds at end - 1 or later start lines of the ranges after.
+      const off_t loaded = windowEnd_ - window_;
+      const char* const limit = window_ + std::min(loaded, end - 1 - windowOffset_);
+      if (search < limit) {
+        if (const void* lineFeed = std::memchr(search, '\n', static_cast<std::size_t>(limit - search))) {
           return windowOffset_ + (static_cast<const char*>(lineFeed) + 1 - window_);
         }
       }
       // A character 26 in here belongs to the line the range before reads.
-      if (ended_) return -1;
+      if (ended_ || limit < windowEnd_) return -1;
       Load(windowOffset_ + (windowEnd_ - window_));
       search = window_;
     }

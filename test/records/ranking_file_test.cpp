@@ -207,11 +207,14 @@ TEST_F(RankingFileTest, FailedRewriteLeavesTheOldRankingWhole) {
   EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
 }
 
-TEST_F(RankingFileTest, LeftoverFromAKilledRebuildIsReplaced) {
+// A leftover of an earlier program's killed rebuild is not ours: it is
+// neither opened nor removed, and the rebuild goes ahead beside it.
+TEST_F(RankingFileTest, LeftoverFromAKilledRebuildIsLeftAlone) {
   directory.Write("MVZ.SAI.new", "half a ranking from a killed run\r\n 7");
   WriteRanking(directory.Fd(), {80, -1}, 2);
   EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 80\r\n 2 -1\r\n");
-  EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
+  EXPECT_EQ(directory.Read("MVZ.SAI.new"), "half a ranking from a killed run\r\n 7");
+  EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI", "MVZ.SAI.new"}));
 }
 
 }  // namespace

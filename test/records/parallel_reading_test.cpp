@@ -1,0 +1,256 @@
+// The threaded readers of the register and the ranking give what the plain
+// readers give, number for number and error for error, however the file is
+// cut into ranges and windows and however many threads share it.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data_directory.hpp"
+#include "reading_comparison.hpp"
+#include "records/line_scanner.hpp"
+#include "records/scan_options.hpp"
+
+namespace mvz::records {
+namespace {
+
+using testing::DataDirectory;
+using testing::Describe;
+
+const std::string Marker = "-1       \r\n";
+
+std::string Repeated(char c, std::size_t times) { return std::string(times, c); }
+
+// Files for both readers: the register's and the ranking's usual lines,
+// and the damaged and odd ones a folder can end up with.
+struct Case {
+  const char* what;
+  std::string bytes;
+};
+
+std::vector<Case> Cases() {
+  const std::string usualRegister = Marker + "80 ANA 40/21/5/14\r\n" + Marker + "62 BEA 1/2/3/4\r\n" + Marker;
+  const std::string usualRanking = " 1 95\r\n 2 80\r\n 3 80\r\n 4 62\r\n 5 -1\r\n 6 -1\r\n";
+  return {
+      {"empty", ""},
+      {"starting register", Marker},
+      {"starting ranking", " 1 -1\r\n"},
+      {"usual register", usualRegister},
+      {"usual ranking", usualRanking},
+      {"no final line end", usualRegister + "77 CAIO 1/1/1/1"},
+      {"ranking without final line end", " 1 95\r\n 2 80"},
+      {"blank lines everywhere", "\r\n\r\n" + Marker + "\r\n  \r\n\t\r\n80 A 1/1/1/1\r\n\r\n" + Marker},
+      {"trailing blank line", usualRegister + "\r\n"},
+      {"trailing blanks without line end", usualRegister + "  \t"},
+      {"only blanks", "\r\n \r\n\t\t\r\n   "},
+      {"line feeds only", "5\n6\n-1\n\n7\n"},
+      {"carriage returns inside lines", "5\r6\r\n7\r\r\n-1\r\n"},
+      {"tabs and several blanks", "\t 7\tX 1/2\r\n  -1   \r\n 1\t\t95\r\n"},
+      {"number rule forms", "+5 A\r\n-0 B\r\n$1F C\r\n-$10 D\r\n007 E\r\n" + Marker},
+      {"values across the 16-bit edges", "32767 A\r\n32768 B\r\n65535 C\r\n65536 D\r\n-32768 E\r\n2147483647 F\r\n" +
+                                              Marker},
+      {"character 26 at the start", "\x1a" + usualRegister},
+      {"character 26 after a line end", Marker + "80 A 1/1/1/1\r\n\x1a" + "62 B\r\n" + Marker},
+      {"character 26 inside a number", Marker + "6\x1a" "2 B 1/1/1/1\r\n" + Marker},
+      {"character 26 in a name", Marker + "62 B\x1a 1/1/1/1\r\n" + Marker},
+      {"character 26 at the end", usualRegister + "\x1a"},
+      {"character 26 before a malformed word", usualRegister + "\x1a" + "x5 A\r\n"},
+      {"malformed word before a character 26", usualRegister + "x5 A\r\n\x1a"},
+      {"character 26 in a ranking", " 1 90\r\n\x1a 2 80\r\n 3 -1\r\n"},
+      {"malformed first words", Marker + "80 A\r\nx5 B\r\n12a C\r\n" + Marker},
+      {"lone sign", Marker + "- A\r\n" + Marker},
+      {"lone dollar", Marker + "$ A\r\n" + Marker},
+      {"too big", Marker + "2147483648 A\r\n" + Marker},
+      {"malformed last line", usualRegister + "oops"},
+      {"malformed later words only", Marker + "80 x y z\r\n 1 2 zz\r\n" + Marker},
+      {"longest number word", Marker + Repeated('0', 4094) + "62 A\r\n" + Marker},
+      {"number word one too long", Marker + Repeated('0', 4095) + "62 A\r\n" + Marker},
+      {"huge word", Marker + Repeated('x', 4500) + " A\r\n" + Marker},
+      {"huge name", Marker + "80 " + Repeated('N', 6000) + " 1/1/1/1\r\n" + Marker},
+      {"huge score word in a ranking", " 1 " + Repeated('7', 5000) + "\r\n 2 -1\r\n"},
+      {"one number per line", " 1\r\n95\r\n 2\r\n\r\n-1\r\n 3 -1\r\n"},
+      {"positions and scores on separate lines throughout", "1\r\n95\r\n2\r\n80\r\n3\r\n-1\r\n4\r\n-1\r\n"},
+      {"position at the very end", " 1 95\r\n 2"},
+      {"position and blanks at the end", " 1 95\r\n 2\r\n\r\n  "},
+      {"no -1 line", " 1 90\r\n 2 80\r\n"},
+      {"-1 first", " 1 -1\r\n 2 95\r\n"},
+      {"damaged positions", "99999 50\r\n 0 40\r\n-7 -1\r\n"},
+      {"malformed position", " 1 90\r\n x 80\r\n 3 -1\r\n"},
+      {"malformed score", " 1 90\r\n 2 x5\r\n 3 -1\r\n"},
+      {"malformed score after the -1", " 1 90\r\n 2 -1\r\n 3 zz\r\n"},
+      {"malformed third word", " 1 90 zz\r\n 2 -1 zz\r\n"},
+      {"lowest scores", " 1 -32768\r\n 2 -2\r\n 3 -1\r\n"},
+  };
+}
+
+// Cuts of a file into ranges and windows, from many tiny ones to one.
+std::vector<ScanOptions> Cuts() {
+  std::vector<ScanOptions> cuts;
+  const std::size_t ranges[] = {1, 2, 3, 7, 16, 1 << 20};
+  const std::size_t windows[] = {3, 7, 64, 4096};
+  std::size_t window = 0;
+  for (const unsigned threads : {1U, 2U, 3U, 7U}) {
+    for (const std::size_t range : ranges) {
+      cuts.push_back(ScanOptions{threads, range, windows[window++ % std::size(windows)]});
+    }
+  }
+  return cuts;
+}
+
+std::string CutName(const ScanOptions& cut) {
+  return std::to_string(cut.threads) + " threads, ranges of " + std::to_string(cut.rangeSize) +
+         ", windows of " + std::to_string(cut.windowSize);
+}
+
+constexpr std::int16_t Totals[] = {-32768, -1, 0, 80, 114};
+constexpr RankingNeeds Needs[] = {RankingNeeds::RankPosition, RankingNeeds::CandidateCount, RankingNeeds::Both};
+
+// Every reading of `bytes`, as register and as ranking, both ways.
+void ExpectSameReadings(const DataDirectory& directory, const std::string& bytes,
+                        const std::vector<ScanOptions>& cuts) {
+  directory.Write(RegisterFileName, bytes);
+  directory.Write(RankingFileName, bytes);
+  const testing::Reading registerExpected = testing::RegisterReadSequentially(directory.Fd());
+  std::vector<testing::Reading> rankingExpected;
+  for (const std::int16_t total : Totals) {
+    for (const RankingNeeds needs : Needs) {
+      rankingExpected.push_back(testing::RankingReadSequentially(directory.Fd(), total, needs));
+    }
+  }
+  for (const ScanOptions& cut : cuts) {
+    SCOPED_TRACE(CutName(cut));
+    const testing::Reading registerGot = testing::RegisterReadInRanges(directory.Fd(), cut);
+    EXPECT_TRUE(registerGot == registerExpected)
+        << "register: " << Describe(registerGot) << "\nexpected: " << Describe(registerExpected);
+    std::size_t next = 0;
+    for (const std::int16_t total : Totals) {
+      for (const RankingNeeds needs : Needs) {
+        const testing::Reading& expected = rankingExpected[next++];
+        const testing::Reading got = testing::RankingReadInRanges(directory.Fd(), total, needs, cut);
+        EXPECT_TRUE(got == expected) << "ranking, total " << total << ", needs " << static_cast<int>(needs)
+                                     << ": " << Describe(got) << "\nexpected: " << Describe(expected);
+      }
+    }
+  }
+}
+
+TEST(ParallelReading, DamagedAndOddFilesReadAsTheyDoLineByLine) {
+  const DataDirectory directory;
+  const std::vector<ScanOptions> cuts = Cuts();
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    ExpectSameReadings(directory, c.bytes, cuts);
+  }
+}
+
+// The plain readers' answers for a few of the cases, so that a fault both
+// ways share is caught too.
+TEST(ParallelReading, AnswersOnKnownFiles) {
+  const DataDirectory directory;
+  const ScanOptions cut{3, 5, 7};
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::int64_t registerCount;
+    std::int16_t total;
+    std::int64_t rank;
+    std::int64_t count;
+  } cases[] = {
+      {"ranking 90 75 75 -1 -1, a tie", " 1 90\r\n 2 75\r\n 3 75\r\n 4 -1\r\n 5 -1\r\n", 4, 75, 4, 4},
+      {"a total above all", " 1 90\r\n 2 75\r\n 3 75\r\n 4 -1\r\n 5 -1\r\n", 4, 91, 1, 4},
+      {"starting pair", " 1 -1\r\n", 0, 0, 1, 1},
+      {"no -1 line, no line end", " 1 90\r\n 2 80", 1, 50, 3, 3},
+      {"character 26 ends the data", " 1 90\r\n\x1a 2 80\r\n 3 -1\r\n", 0, 50, 2, 2},
+      {"scores on their own lines", "1\r\n90\r\n\r\n2\r\n-1\r\n", 3, 50, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    directory.Write(RegisterFileName, c.bytes);
+    directory.Write(RankingFileName, c.bytes);
+    const testing::Reading registerGot = testing::RegisterReadInRanges(directory.Fd(), cut);
+    EXPECT_EQ(registerGot.first, c.registerCount) << Describe(registerGot);
+    const testing::Reading both = testing::RankingReadInRanges(directory.Fd(), c.total, RankingNeeds::Both, cut);
+    EXPECT_EQ(both.first, c.rank) << Describe(both);
+    EXPECT_EQ(both.second, c.count) << Describe(both);
+  }
+}
+
+TEST(ParallelReading, ErrorNamesTheSameLineAsTheLineByLineReader) {
+  const DataDirectory directory;
+  // The malformed word on line 5 lies in the fourth of several ranges.
+  const std::string bytes = " 1 90\r\n 2 80\r\n 3 70\r\n 4 60\r\n 5 x5\r\n 6 -1\r\n";
+  directory.Write(RegisterFileName, bytes);
+  directory.Write(RankingFileName, bytes);
+  for (const unsigned threads : {1U, 2U, 3U, 7U}) {
+    SCOPED_TRACE(threads);
+    const testing::Reading got =
+        testing::RankingReadInRanges(directory.Fd(), 50, RankingNeeds::Both, ScanOptions{threads, 6, 5});
+    EXPECT_EQ(got.errorCode, 106);
+    EXPECT_EQ(got.diagnostic, "MVZ.SAI line 5: \"x5\" is not a number");
+    // The rank position stops at 60 < 61 on line 4, before the bad word.
+    const testing::Reading rank =
+        testing::RankingReadInRanges(directory.Fd(), 61, RankingNeeds::RankPosition, ScanOptions{threads, 6, 5});
+    EXPECT_EQ(rank.errorCode, 0) << Describe(rank);
+    EXPECT_EQ(rank.first, 4);
+  }
+}
+
+// Random files built from the pieces data files are made of, good and bad.
+std::string RandomFile(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "80", "62", "-1", "0", "114", "95", " ", "  ", "\t", "\r\n", "\r\n", "\r\n", "\n", "\r",
+      "CANDIDATO", "1/2/3/4", "x5", "-", "$1F", "+7", "32768", "65535", "2147483648", "\x1a",
+      std::string(70, '9'), std::string(4096, '0'), std::string(4100, '1'), " 1", "10", "100",
+  };
+  std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> length(0, 80);
+  std::string bytes;
+  for (int i = length(random); i > 0; --i) {
+    const std::string& next = pieces[piece(random)];
+    // Character 26, the damaged and the huge words rarely, so that most
+    // files read on and stay small.
+    const bool rare = next == "\x1a" || next == "x5" || next == "-" || next == "2147483648" || next.size() > 100;
+    if (rare && random() % 4 != 0) continue;
+    bytes += next;
+  }
+  return bytes;
+}
+
+TEST(ParallelReading, RandomFilesReadAsTheyDoLineByLine) {
+  const DataDirectory directory;
+  std::mt19937 random(1995);
+  std::vector<ScanOptions> cuts = Cuts();
+  for (int file = 0; file < 120; ++file) {
+    const std::string bytes = RandomFile(random);
+    SCOPED_TRACE("file " + std::to_string(file) + ": " + bytes.substr(0, 200));
+    // A few cuts per file, different ones each time.
+    std::vector<ScanOptions> some;
+    for (int i = 0; i < 3; ++i) some.push_back(cuts[random() % cuts.size()]);
+    ExpectSameReadings(directory, bytes, some);
+  }
+}
+
+// A file that is shorter than the size it had when its reading began ends
+// where it now ends; nothing faults.
+TEST(ParallelReading, FileShorterThanItsSizeEndsWhereItEnds) {
+  const DataDirectory directory;
+  const std::string bytes = Marker + "80 A\r\n" + Marker + "62 B";
+  directory.Write(RegisterFileName, bytes);
+  const FileHandle file = testing::OpenForReading(directory.Fd(), RegisterFileName);
+  const AlignedBuffer window(4);
+  for (const off_t claimed : {static_cast<off_t>(bytes.size()), static_cast<off_t>(bytes.size() + 1000)}) {
+    LineScanner scanner(file.Get(), claimed, window);
+    std::vector<std::string> firstWords;
+    const RangeScan scan = scanner.Scan<1>(0, claimed, [&](const ScannedLine& line) {
+      firstWords.emplace_back(line.words > 0 ? line.word[0] : "");
+      return true;
+    });
+    EXPECT_EQ(firstWords, (std::vector<std::string>{"-1", "80", "-1", "62"}));
+    EXPECT_EQ(scan.lineEnds, 3U);
+    EXPECT_FALSE(scan.markFound);
+  }
+}
+
+}  // namespace
+}  // namespace mvz::records

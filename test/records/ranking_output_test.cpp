@@ -1,0 +1,198 @@
+// The ranking written from the register's counts: the same bytes as the
+// ranking written line by line from the sorted totals, however it is cut
+// into buffers and however many threads format them; and the new file
+// replaces the old one as safely.
+#include "records/ranking_output.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data_directory.hpp"
+#include "records/data_files.hpp"
+#include "records/ranking_file.hpp"
+#include "records_testing.hpp"
+
+namespace mvz::records {
+namespace {
+
+using testing::DataDirectory;
+using testing::RunErrorOf;
+
+RegisterCounts CountsOf(const ScoreArray& scores) {
+  RegisterCounts counts{std::vector<std::uint64_t>(1 << 16, 0), static_cast<std::int64_t>(scores.size())};
+  for (const std::int16_t score : scores) ++counts.perValue[static_cast<std::uint16_t>(score)];
+  return counts;
+}
+
+// The ranking WriteRanking writes for the totals, sorted.
+std::string RankingWrittenLineByLine(const DataDirectory& directory, ScoreArray scores) {
+  std::sort(scores.begin(), scores.end(), std::greater<>());
+  WriteRanking(directory.Fd(), scores, static_cast<std::int64_t>(scores.size()));
+  return directory.Read(RankingFileName);
+}
+
+ScoreArray RandomTotals(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> total(-1, 114);
+  ScoreArray scores(count);
+  for (auto& score : scores) score = static_cast<std::int16_t>(total(random));
+  return scores;
+}
+
+struct TotalsCase {
+  const char* what;
+  ScoreArray scores;
+};
+
+std::vector<TotalsCase> TotalsCases() {
+  return {
+      {"none", {}},
+      {"the starting marker", {-1}},
+      {"five lines", {-1, 80, -1, 95, 80}},
+      {"the 16-bit edges", {32767, -32768, 12345, -1, 0, -9999}},
+      // Positions 9 to 10, 99 to 100 and 999 to 1000 change the width.
+      {"1234 lines", RandomTotals(1234, 7)},
+  };
+}
+
+TEST(RankingOutput, FormattedBytesAreTheLineByLineRanking) {
+  const DataDirectory directory;
+  for (const TotalsCase& c : TotalsCases()) {
+    SCOPED_TRACE(c.what);
+    const std::string expected = RankingWrittenLineByLine(directory, c.scores);
+    const RankingLayout layout = LayOutRanking(CountsOf(c.scores).perValue);
+    EXPECT_EQ(layout.bytes, expected.size());
+    EXPECT_EQ(layout.lines, c.scores.size());
+    for (const std::size_t piece : {1UL, 2UL, 7UL, 29UL, 4096UL}) {
+      SCOPED_TRACE(piece);
+      std::string formatted;
+      std::vector<char> buffer(piece);
+      for (std::uint64_t offset = 0;; offset += piece) {
+        const std::size_t length = FormatRankingBytes(layout, offset, buffer);
+        if (length == 0) break;
+        formatted.append(buffer.data(), length);
+      }
+      EXPECT_EQ(formatted, expected);
+    }
+  }
+}
+
+TEST(RankingOutput, WrittenFileIsTheLineByLineRankingForAnyThreadsAndBuffers) {
+  const DataDirectory directory;
+  for (const TotalsCase& c : TotalsCases()) {
+    SCOPED_TRACE(c.what);
+    const std::string expected = RankingWrittenLineByLine(directory, c.scores);
+    for (const unsigned threads : {1U, 2U, 3U, 7U}) {
+      for (const std::size_t bufferSize : {1UL, 7UL, 64UL, 1UL << 20}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, buffers of " + std::to_string(bufferSize));
+        directory.Write(RankingFileName, " 1 -1\r\n");
+        WriteRankingFromCounts(directory.Fd(), CountsOf(c.scores), OutputOptions{threads, bufferSize, 16});
+        EXPECT_EQ(directory.Read(RankingFileName), expected);
+        EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
+      }
+    }
+  }
+}
+
+TEST(RankingOutput, MissingRankingIsErrorTwoAndNothingIsWritten) {
+  const DataDirectory directory;
+  directory.Remove(RankingFileName);
+  const auto error = RunErrorOf([&] { WriteRankingFromCounts(directory.Fd(), CountsOf({80, -1}), {3, 7, 16}); });
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->Code(), ErrorCode::FileNotFound);
+  EXPECT_EQ(testing::FileNamesIn(directory.Path()), std::set<std::string>{"MVZ.DAD"});
+}
+
+// A disk that fills up part-way, with the formatting threads still busy:
+// the run ends with 101, nothing hangs, the old ranking stays whole.
+TEST(RankingOutput, FailedWriteLeavesTheOldRankingWholeAndEndsWithWriteError) {
+  const DataDirectory directory;
+  const std::string old = " 1 80\r\n 2 -1\r\n";
+  for (const unsigned threads : {1U, 7U}) {
+    SCOPED_TRACE(threads);
+    directory.Write(RankingFileName, old);
+    const pid_t child = testing::StartChild([&] {
+      testing::LimitFileSize(100);
+      WriteRankingFromCounts(directory.Fd(), CountsOf(RandomTotals(5000, 3)), {threads, 7, 16});
+    });
+    EXPECT_EQ(testing::ExitStatusWithin(child, 20), 101);
+    EXPECT_EQ(directory.Read(RankingFileName), old);
+    EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
+  }
+}
+
+// Whatever lies in the folder under whatever name, of whatever type, is
+// never opened, followed or changed, and does not stop the rebuild.
+TEST(RankingOutput, LeftoversOfAnyKindAreLeftAloneAndDoNotBlock) {
+  const DataDirectory directory;
+  const DataDirectory elsewhere;
+  const auto target = elsewhere.Path() / "target";
+  elsewhere.Write("target", "not to be touched\r\n");
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  } kinds[] = {
+      {"file", [](const auto& path) { std::ofstream(path) << "half a ranking from a killed run\r\n 7"; }},
+      {"link to a file elsewhere", [&](const auto& path) { std::filesystem::create_symlink(target, path); }},
+      {"dangling link", [&](const auto& path) { std::filesystem::create_symlink(elsewhere.Path() / "none", path); }},
+      {"named pipe", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"directory", [](const auto& path) { std::filesystem::create_directory(path); }},
+  };
+  const struct {
+    const char* what;
+    std::function<void()> rebuild;
+  } writers[] = {
+      {"from counts", [&] { WriteRankingFromCounts(directory.Fd(), CountsOf({80, -1}), {3, 4, 16}); }},
+      {"line by line", [&] { WriteRanking(directory.Fd(), {80, -1}, 2); }},
+  };
+  for (const char* name : {"MVZ.SAI.new", "MVZ.SAI.tmp", "MVZ.SAI.0123456789abcdef"}) {
+    for (const auto& kind : kinds) {
+      for (const auto& writer : writers) {
+        SCOPED_TRACE(std::string(name) + ", " + kind.what + ", " + writer.what);
+        const auto leftover = directory.Path() / name;
+        kind.make(leftover);
+        const auto before = std::filesystem::symlink_status(leftover).type();
+        const std::string content = before == std::filesystem::file_type::regular ? directory.Read(name) : "";
+        directory.Write(RankingFileName, " 1 -1\r\n");
+        writer.rebuild();
+        EXPECT_EQ(directory.Read(RankingFileName), " 1 80\r\n 2 -1\r\n");
+        EXPECT_EQ(std::filesystem::symlink_status(leftover).type(), before);
+        if (before == std::filesystem::file_type::regular) {
+          EXPECT_EQ(directory.Read(name), content);
+        }
+        EXPECT_EQ(elsewhere.Read("target"), "not to be touched\r\n");
+        EXPECT_FALSE(elsewhere.Exists("none"));
+        EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI", name}));
+        std::filesystem::remove(leftover);
+      }
+    }
+  }
+}
+
+// The new ranking takes the old one's read and write bits, never a set-id
+// or sticky bit.
+TEST(RankingOutput, NewRankingTakesOnlyThePermissionBits) {
+  const DataDirectory directory;
+  const auto path = directory.Path() / "MVZ.SAI";
+  for (const mode_t mode : {0600, 0640, 0664, 04755, 02775, 01666, 06777}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    WriteRankingFromCounts(directory.Fd(), CountsOf({80, -1}), {2, 4, 16});
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode & 0777);
+  }
+}
+
+}  // namespace
+}  // namespace mvz::records
