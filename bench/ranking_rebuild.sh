@@ -1,143 +1,146 @@
 #!/usr/bin/env bash
-# How long a complete test run takes in a folder whose register holds a
-# million candidates, against `cut | sort -rn` on the same register, and how
-# much memory the run needs at its peak.
+# How long a complete scripted test run of build/mvz takes in folders of
+# 100,000, 1,000,000 and 10,000,000 candidates, against the physical floor
+# of the same work (bench/ranking_floor.cpp) and against
+# `cut -d' ' -f1 MVZ.DAD | LC_ALL=C sort -rn`; the peak memory of the run;
+# and, for an ordinary folder (the starting pair and 100 candidates), the CPU
+# time of a whole run and the CPU used while it waits for a key.
 #
-#   bench/ranking_rebuild.sh            a whole scripted run of build/mvz
-#   bench/ranking_rebuild.sh --driver   the records steps alone, through
-#                                       build/bench/mvz_rebuild_driver
+#   bench/ranking_rebuild.sh
 #
-# Targets: the run in at most a tenth of the pipeline's time, at most 32 MB.
-# MVZ_BENCH_CANDIDATES changes the number of candidates (default 1000000).
+# The three commands take turns, in a different order each round, each on
+# fresh copies of the data files synced to the disk first; the figures are
+# medians. MVZ_BENCH_SIZES (default "100000 1000000 10000000") and
+# MVZ_BENCH_ROUNDS (default 7; 10,000,000 candidates get 3) change the work;
+# MVZ_BENCH_DIR (default /var/tmp) is where the folders are made: it should
+# be on the disk the program is meant for.
+#
+# Targets on 1,000,000 candidates: run / floor <= 1.2, run / pipeline <= 0.08,
+# peak memory <= 32 MB; the run on 10,000,000 candidates at most 11 times the
+# run on 1,000,000. Ordinary folder: about 4 ms of CPU or less for a whole
+# run, none while waiting for a key.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-candidates=${MVZ_BENCH_CANDIDATES:-1000000}
-rounds=3
-timed=("$root/build/mvz")
-what="whole scripted test run"
-if [[ ${1:-} == --driver ]]; then
-  timed=("$root/build/bench/mvz_rebuild_driver")
-  what="records steps alone (driver)"
-fi
-if [[ ! -x ${timed[0]} ]]; then
-  echo "missing ${timed[0]}: build it first" >&2
-  exit 1
-fi
+cmake -S "$root" -B "$root/build" >/dev/null
+cmake --build "$root/build" -j "$(nproc)" --target mvz_bench >/dev/null
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/mvz-bench-XXXXXX")
+work=$(mktemp -d "${MVZ_BENCH_DIR:-/var/tmp}/mvz-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cd "$work"
 
-# The register: the starting end marker, then each candidate followed by the
-# end marker of that run. The ranking is what the last run wrote: every total,
-# highest first, then a -1 for every marker but the newest.
-python3 - "$candidates" <<'PY'
-import os, random, sys
-count = int(sys.argv[1])
-rng = random.Random(1995)
-marker = b"-1       \r\n"
-totals = []
-with open("MVZ.DAD", "wb") as register:
-    register.write(marker)
-    lines = []
-    for i in range(1, count + 1):
-        scores = (2 * rng.randint(0, 24), 3 * rng.randint(0, 13), rng.randint(0, 7), 2 * rng.randint(0, 10))
-        total = sum(scores)
-        totals.append(total)
-        lines.append(b"%d CANDIDATO %d %d/%d/%d/%d\r\n" % ((total, i) + scores))
-        lines.append(marker)
-        if len(lines) >= 100000:
-            register.write(b"".join(lines))
-            lines.clear()
-    register.write(b"".join(lines))
-totals.sort(reverse=True)
-with open("MVZ.SAI", "wb") as ranking:
-    scores = totals + [-1] * count
-    ranking.write(b"".join(b"%2d %d\r\n" % (position, score) for position, score in enumerate(scores, 1)))
-# On the disk before timing starts, as an old register would be: the run's
-# own flushes then cost what they cost in use.
-for name in ("MVZ.DAD", "MVZ.SAI"):
-    with open(name, "rb+") as written:
-        os.fsync(written.fileno())
-PY
+exec python3 - "$root" "$work" "${MVZ_BENCH_SIZES:-100000 1000000 10000000}" "${MVZ_BENCH_ROUNDS:-7}" <<'PY'
+import os, shutil, signal, statistics, subprocess, sys, time
 
-# The keys of a typical test run, line by line.
-answers() {
-  local i
-  echo 2                               # opening screen: take the test
-  echo .                               # logic title
-  for i in $(seq 24); do echo V; done
-  echo .                               # reasoning title
-  for i in $(seq 5); do echo PALAVRA; done
-  echo "23 30"
-  for i in $(seq 6); do echo 1; done
-  echo .                               # memory title
-  echo .                               # memory study screen
-  for i in $(seq 7); do echo 1; done
-  echo .                               # knowledge title
-  for i in $(seq 10); do echo A; done
-  echo CANDIDATO BENCH                 # name
-  echo N                               # no printing
-  echo .                               # verdict
-  echo .                               # blank screen before the end marker
-  echo .                               # closing screen
-}
-answers > answers.txt
+root, work, sizes, rounds = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3].split()], int(sys.argv[4])
+program = os.path.join(root, "build", "mvz")
+floor = os.path.join(root, "build", "bench", "mvz_ranking_floor")
+make_files = os.path.join(root, "build", "bench", "mvz_make_data_files")
+script = os.path.join(root, "test", "scripts", "full-run.txt")
+pipeline = ["sh", "-c", "cut -d' ' -f1 MVZ.DAD | LC_ALL=C sort -rn > /dev/null"]
+names = ("MVZ.DAD", "MVZ.SAI")
 
-now() { date +%s%N; }
-lines_of() { wc -l < "$1"; }
+def pristine(candidates):
+    folder = os.path.join(work, f"pristine-{candidates}")
+    os.makedirs(folder)
+    subprocess.run([make_files, str(candidates)], cwd=folder, check=True)
+    return folder
 
-best_pipeline=""
-best_run=""
-peak_kb=0
-for round in $(seq "$rounds"); do
-  start=$(now)
-  cut -d' ' -f1 MVZ.DAD | sort -rn > /dev/null
-  elapsed=$(( $(now) - start ))
-  [[ -z $best_pipeline || $elapsed -lt $best_pipeline ]] && best_pipeline=$elapsed
+def fresh_copy(source):
+    folder = os.path.join(work, "run")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in names:
+        shutil.copyfile(os.path.join(source, name), os.path.join(folder, name))
+    os.sync()
+    return folder
 
-  register_before=$(lines_of MVZ.DAD)
-  start=$(now)
-  if [[ -x /usr/bin/time ]]; then
-    status=0
-    cat answers.txt | /usr/bin/time -v -o time.txt "${timed[@]}" > /dev/null 2> stderr.txt || status=$?
-    elapsed=$(( $(now) - start ))
-    kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' time.txt)
-  else
-    status=0
-    kb=$(cat answers.txt | python3 -c '
-import resource, subprocess, sys
-status = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=open("stderr.txt", "w")).returncode
-print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-sys.exit(status)' "${timed[@]}") || status=$?
-    elapsed=$(( $(now) - start ))
-  fi
-  if [[ $status -ne 0 ]]; then
-    echo "the run ended with exit status $status:" >&2
-    cat stderr.txt >&2
-    exit 1
-  fi
-  if [[ $(lines_of MVZ.DAD) -ne $(( register_before + 2 )) ]]; then
-    echo "the run did not add its two register lines: this build does not run the whole test yet," >&2
-    echo "so its time does not include the ranking rebuild (try --driver)" >&2
-    exit 2
-  fi
-  [[ -z $best_run || $elapsed -lt $best_run ]] && best_run=$elapsed
-  (( kb > peak_kb )) && peak_kb=$kb
-done
+def timed(command, folder, stdin_path=None):
+    """Wall time in seconds, CPU seconds, peak resident KB and exit status."""
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    start = time.perf_counter_ns()
+    child = subprocess.Popen(command, cwd=folder, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    elapsed = (time.perf_counter_ns() - start) / 1e9
+    child.returncode = os.waitstatus_to_exitcode(status)
+    error = child.stderr.read().decode(errors="replace")
+    child.stderr.close()
+    if stdin_path:
+        stdin.close()
+    if child.returncode != 0:
+        sys.exit(f"{command[0]} ended with status {child.returncode}: {error}")
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
-python3 - "$best_pipeline" "$best_run" "$peak_kb" "$what" "$(lines_of MVZ.DAD)" <<'PY'
-import sys
-pipeline, run, peak_kb, what, lines = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
-ratio = run / pipeline
-peak_mb = peak_kb / 1024
-print(f"register of {lines} lines, best of 3 rounds")
-print(f"cut -d' ' -f1 MVZ.DAD | sort -rn : {pipeline / 1e9:8.3f} s")
-print(f"{what:33s}: {run / 1e9:8.3f} s")
-print(f"ratio run / pipeline              : {ratio:8.3f}   (target at most 0.100)")
-print(f"peak memory of the run            : {peak_mb:8.1f} MB (target at most 32 MB)")
-met = ratio <= 0.1 and peak_mb <= 32
-print("targets met" if met else "TARGETS MISSED")
-sys.exit(0 if met else 3)
+def lines_of(path):
+    with open(path, "rb") as data:
+        return sum(block.count(b"\n") for block in iter(lambda: data.read(1 << 20), b""))
+
+results = {}
+for candidates in sizes:
+    source = pristine(candidates)
+    register_lines = lines_of(os.path.join(source, "MVZ.DAD"))
+    count = rounds if candidates < 10_000_000 else min(rounds, 3)
+    times = {"run": [], "floor": [], "pipeline": []}
+    peak = 0
+    commands = [("run", [program], script), ("floor", [floor], None), ("pipeline", pipeline, None)]
+    for round_number in range(count):
+        turn = round_number % len(commands)
+        for what, command, stdin_path in commands[turn:] + commands[:turn]:
+            folder = fresh_copy(source)
+            elapsed, _, kb = timed(command, folder, stdin_path)
+            times[what].append(elapsed)
+            if what == "run":
+                peak = max(peak, kb)
+                if round_number == 0 and lines_of(os.path.join(folder, "MVZ.DAD")) != register_lines + 2:
+                    sys.exit("the run did not add its two register lines")
+    medians = {what: statistics.median(values) for what, values in times.items()}
+    results[candidates] = (medians, peak)
+    print(f"{candidates:>10,} candidates ({register_lines:,} register lines, {count} rounds): "
+          f"run {medians['run'] * 1e3:8.1f} ms  floor {medians['floor'] * 1e3:8.1f} ms  "
+          f"pipeline {medians['pipeline'] * 1e3:8.1f} ms  run/floor {medians['run'] / medians['floor']:.3f}  "
+          f"run/pipeline {medians['run'] / medians['pipeline']:.4f}  peak {peak / 1024:.1f} MB", flush=True)
+    shutil.rmtree(source)
+
+# An ordinary folder: CPU of a whole run, and CPU while it waits for a key.
+source = pristine(100)
+cpu, wall = [], []
+for _ in range(21):
+    folder = fresh_copy(source)
+    elapsed, used, _ = timed([program], folder, script)
+    cpu.append(used)
+    wall.append(elapsed)
+folder = fresh_copy(source)
+reading, writing = os.pipe()
+child = subprocess.Popen([program], cwd=folder, stdin=reading, stdout=subprocess.DEVNULL)
+os.close(reading)
+def ticks_and_threads(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    with open(f"/proc/{pid}/status") as status:
+        threads = next(line.split()[1] for line in status if line.startswith("Threads:"))
+    return int(fields[11]) + int(fields[12]), int(threads)
+time.sleep(0.5)
+before, threads = ticks_and_threads(child.pid)
+time.sleep(2.0)
+after, _ = ticks_and_threads(child.pid)
+child.send_signal(signal.SIGTERM)
+os.close(writing)
+child.wait()
+print(f"ordinary folder (starting pair and 100 candidates, 21 runs): CPU {statistics.median(cpu) * 1e3:.2f} ms "
+      f"per whole run (median), wall {statistics.median(wall) * 1e3:.2f} ms; waiting for a key: "
+      f"{after - before} clock ticks of CPU in 2 s, {threads} thread(s)")
+
+checks = []
+if 1_000_000 in results:
+    medians, peak = results[1_000_000]
+    checks += [("run/floor <= 1.2 on 1M", medians["run"] / medians["floor"] <= 1.2),
+               ("run/pipeline <= 0.08 on 1M", medians["run"] / medians["pipeline"] <= 0.08),
+               ("peak <= 32 MB on 1M", peak / 1024 <= 32)]
+    if 10_000_000 in results:
+        ratio = results[10_000_000][0]["run"] / medians["run"]
+        print(f"run on 10M / run on 1M: {ratio:.2f}")
+        checks.append(("10M <= 11 x 1M", ratio <= 11))
+checks += [("ordinary run CPU <= about 4 ms", statistics.median(cpu) <= 0.0045), ("no CPU at a key wait", after == before)]
+for what, met in checks:
+    print(f"  {'met   ' if met else 'MISSED'} {what}")
+sys.exit(0 if all(met for _, met in checks) else 3)
 PY

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -29,7 +30,21 @@ namespace mvz::records {
 struct ScannedLine {
   int words = 0;
   std::array<std::string_view, 2> word;
+  // The usual number words (a "-" and at most nine digits) are read as the
+  // line is: then `read` is true and `value` holds the number.
+  std::array<bool, 2> read{};
+  std::array<std::int16_t, 2> value{};
   std::uint64_t index = 0;  // lines before it in the range
+
+  // The number word `i` stands for, into `number`; false when it is
+  // malformed.
+  [[gnu::always_inline]] bool Number(std::size_t i, std::int16_t& number) const {
+    if (read[i]) [[likely]] {
+      number = value[i];
+      return true;
+    }
+    return TakeDataFileNumber(word[i], number);
+  }
 };
 
 // How the scan of a range ended.
@@ -91,7 +106,31 @@ class LineScanner {
   [[nodiscard]] off_t MarkOffset() const { return markOffset_; }
 
  private:
-  static constexpr bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  static constexpr bool IsSeparator(char c) {
+    constexpr std::uint64_t Separators = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\r') | (1ULL << '\n');
+    return static_cast<unsigned char>(c) <= ' ' && ((Separators >> static_cast<unsigned char>(c)) & 1) != 0;
+  }
+
+  // The first line feed in [from, end), eight bytes at a time (lines are
+  // short, so this beats a call of memchr); null if there is none.
+  static const char* FindLineFeed(const char* from, const char* end) {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t Highs = 0x8080808080808080u;
+    constexpr std::uint64_t LineFeeds = 0x0A0A0A0A0A0A0A0Au;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; end - from >= 8; from += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, from, sizeof word);
+        const std::uint64_t match = word ^ LineFeeds;  // zero bytes where a line feed is
+        const std::uint64_t found = (match - Ones) & ~match & Highs;
+        if (found != 0) return from + std::countr_zero(found) / 8;
+      }
+    }
+    for (; from < end; ++from) {
+      if (*from == '\n') return from;
+    }
+    return nullptr;
+  }
 
   // Reads the window that starts at `offset`. The data ends early where the
   // file has shrunk and at a character 26.
@@ -144,22 +183,45 @@ class LineScanner {
   // into `line`, and its line feed. Null when the window ends first.
   template <int Words>
   const char* TakeLineInWindow(const char* from, ScannedLine& line) const {
+    // A local copy: the stores into `line` could otherwise alias it.
+    const char* const windowEnd = windowEnd_;
     const char* at = from;
     int words = 0;
     for (;;) {
-      while (at < windowEnd_ && (*at == ' ' || *at == '\t' || *at == '\r')) ++at;
-      if (at == windowEnd_) return nullptr;
+      while (at < windowEnd && (*at == ' ' || *at == '\t' || *at == '\r')) ++at;
+      if (at == windowEnd) return nullptr;
       if (*at == '\n') break;
+      // The word, read as a number on the way where it is a usual one.
+      const char* const start = at;
+      const bool negative = *at == '-';
+      at += negative ? 1 : 0;
+      std::uint32_t magnitude = 0;
+      bool onlyDigits = true;
+      while (at < windowEnd) {
+        const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at) - '0');
+        if (digit < 10) {
+          magnitude = magnitude * 10 + digit;
+        } else if (IsSeparator(*at)) {
+          break;
+        } else {
+          onlyDigits = false;
+        }
+        ++at;
+      }
+      if (at == windowEnd) return nullptr;
+      const auto index = static_cast<std::size_t>(words++);
+      const auto length = static_cast<std::size_t>(at - start);
+      const std::size_t digits = length - (negative ? 1 : 0);
+      line.word[index] = {start, length};
+      line.read[index] = onlyDigits && digits >= 1 && digits <= 9;
+      const std::uint32_t bits = negative ? ~magnitude + 1 : magnitude;
+      line.value[index] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits & 0xFFFFu));
       if (words == Words) {
-        const void* lineFeed = std::memchr(at, '\n', static_cast<std::size_t>(windowEnd_ - at));
-        if (lineFeed == nullptr) return nullptr;
-        at = static_cast<const char*>(lineFeed);
+        // The rest of the line is skipped unread.
+        at = FindLineFeed(at, windowEnd);
+        if (at == nullptr) return nullptr;
         break;
       }
-      const char* const start = at;
-      while (at < windowEnd_ && !IsSeparator(*at)) ++at;
-      if (at == windowEnd_) return nullptr;
-      line.word[static_cast<std::size_t>(words++)] = {start, static_cast<std::size_t>(at - start)};
     }
     line.words = words;
     return at;
@@ -217,6 +279,7 @@ class LineScanner {
 
   void Finish(ScannedLine& line, int words) const {
     line.words = words;
+    line.read = {};
     for (std::size_t i = 0; i < static_cast<std::size_t>(words); ++i) line.word[i] = kept_[i];
   }
 

@@ -70,20 +70,21 @@ class Reader {
                                  (!Wants(RankingNeeds::CandidateCount) || reading.countEnd));
   }
 
-  void Step(Reading& reading, const ScannedLine& line) const {
+  [[gnu::always_inline]] void Step(Reading& reading, const ScannedLine& line) const {
     if (line.words == 0 || Done(reading)) return;
+    std::int16_t number = 0;
     if (!reading.awaitingScore) {
-      if (!Number(reading, line, 0)) return;  // the position, only checked
+      if (!Number(reading, line, 0, number)) return;  // the position, only checked
       if (line.words == 1) {
         reading.awaitingScore = true;
         return;
       }
-      if (auto score = Number(reading, line, 1)) Entry(reading, *score);
+      if (Number(reading, line, 1, number)) Entry(reading, number);
       return;
     }
-    if (auto score = Number(reading, line, 0)) {
+    if (Number(reading, line, 0, number)) {
       reading.awaitingScore = false;
-      Entry(reading, *score);
+      Entry(reading, number);
     }
   }
 
@@ -101,13 +102,12 @@ class Reader {
     return (static_cast<int>(needs_) & static_cast<int>(need)) != 0;
   }
 
-  static std::optional<std::int16_t> Number(Reading& reading, const ScannedLine& line, std::size_t word) {
-    auto number = DataFileNumber(line.word[word]);
-    if (!number) {
-      reading.malformed = Malformed{std::string(line.word[word].substr(0, LongestNumberWord + 1)), line.index,
-                                    reading.entries + 1};
-    }
-    return number;
+  [[gnu::always_inline]] static bool Number(Reading& reading, const ScannedLine& line, std::size_t word,
+                                            std::int16_t& number) {
+    if (line.Number(word, number)) [[likely]] return true;
+    reading.malformed = Malformed{std::string(line.word[word].substr(0, LongestNumberWord + 1)), line.index,
+                                  reading.entries + 1};
+    return false;
   }
 
   void Entry(Reading& reading, std::int16_t score) const {
@@ -135,10 +135,16 @@ struct RangeReadings {
   }
 };
 
-RangeReadings ReadRange(LineScanner& scanner, off_t begin, off_t end, const Reader& reader) {
+// `stillNeeded` tells, now and then, whether an earlier range has made this
+// one useless.
+template <typename StillNeeded>
+RangeReadings ReadRange(LineScanner& scanner, off_t begin, off_t end, const Reader& reader,
+                        StillNeeded stillNeeded) {
+  constexpr std::uint64_t LinesBetweenLooks = 1024;
   RangeReadings range;
   range.before[1].awaitingScore = true;
   range.scan = scanner.Scan<2>(begin, end, [&](const ScannedLine& line) {
+    if (line.index % LinesBetweenLooks == LinesBetweenLooks - 1 && !stillNeeded()) return false;
     if (range.inStep) {
       reader.Step(range.after, line);
       return !reader.Done(range.after);
@@ -169,8 +175,18 @@ RankingSummary SummarizeRanking(int rankingFd, std::int16_t total, RankingNeeds 
   const struct stat status = StatusOf(rankingFd);
   if (!S_ISREG(status.st_mode)) return SummarizeSequentially(rankingFd, total, needs);
   const off_t dataEnd = status.st_size;
+  // The first range is short and read before any thread starts: the rank
+  // of a high total, for one, is usually found in it.
   const std::size_t rangeSize = RangeSizeFor(dataEnd, options);
-  const std::size_t ranges = std::max<std::size_t>(1, (static_cast<std::size_t>(dataEnd) + rangeSize - 1) / rangeSize);
+  const auto firstRange = static_cast<off_t>(std::min<std::size_t>(rangeSize, 1 << 16));
+  const std::size_t ranges =
+      dataEnd <= firstRange
+          ? 1
+          : 1 + static_cast<std::size_t>((dataEnd - firstRange + static_cast<off_t>(rangeSize) - 1) /
+                                         static_cast<off_t>(rangeSize));
+  const auto beginOf = [&](std::size_t range) {
+    return range == 0 ? off_t{0} : firstRange + static_cast<off_t>((range - 1) * rangeSize);
+  };
   const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(ranges, 1, std::max(options.threads, 1U)));
   const Reader reader(total, needs);
 
@@ -179,25 +195,30 @@ RankingSummary SummarizeRanking(int rankingFd, std::int16_t total, RankingNeeds 
   // A range where every reading has found all it looks for, or where the
   // data ends, is the last one anyone needs.
   std::atomic<std::size_t> lastNeeded{ranges - 1};
-  const auto work = [&](unsigned) {
-    const AlignedBuffer window(options.windowSize);
+  const auto readRanges = [&](const AlignedBuffer& window, bool justOne) {
     for (;;) {
       const std::size_t range = nextRange.fetch_add(1);
       if (range > lastNeeded.load()) return;
-      const auto begin = static_cast<off_t>(range * rangeSize);
-      const off_t end = std::min<off_t>(dataEnd, begin + static_cast<off_t>(rangeSize));
+      const off_t begin = beginOf(range);
+      const off_t end = std::min<off_t>(dataEnd, beginOf(range + 1));
       LineScanner scanner(rankingFd, dataEnd, window);
-      const RangeReadings& readings = results[range] = ReadRange(scanner, begin, end, reader);
+      const RangeReadings& readings = results[range] = ReadRange(
+          scanner, begin, end, reader, [&] { return range <= lastNeeded.load(std::memory_order_relaxed); });
       if (readings.scan.markFound || (reader.Done(readings.From(false)) && reader.Done(readings.From(true)))) {
         std::size_t seen = lastNeeded.load();
         while (range < seen && !lastNeeded.compare_exchange_weak(seen, range)) {
         }
       }
+      if (justOne) return;
     }
   };
-  WorkerThreads helpers(threads, work);
-  work(0);
-  helpers.Join();
+  const AlignedBuffer window(options.windowSize);
+  readRanges(window, true);
+  if (lastNeeded.load() > 0) {
+    WorkerThreads helpers(threads, [&](unsigned) { readRanges(AlignedBuffer(options.windowSize), false); });
+    readRanges(window, false);
+    helpers.Join();
+  }
 
   // The ranges' readings chained in file order.
   Reading whole;

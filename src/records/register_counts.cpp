@@ -62,15 +62,15 @@ RangeResult CountRange(LineScanner& scanner, off_t begin, off_t end, ValueTally&
       ++result.linesAfterLastNumber;
       return true;
     }
-    const auto number = DataFileNumber(line.word[0]);
-    if (!number) {
+    std::int16_t number = 0;
+    if (!line.Number(0, number)) [[unlikely]] {
       result.malformed = std::string(line.word[0].substr(0, LongestNumberWord + 1));
       result.malformedLine = line.index;
       return false;
     }
-    tally.Add(*number);
+    tally.Add(number);
     ++result.numbers;
-    result.lastNumber = *number;
+    result.lastNumber = number;
     result.linesAfterLastNumber = 0;
     return true;
   });

@@ -5,15 +5,16 @@
 
 #include <exception>
 #include <functional>
+#include <pthread.h>
+
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace mvz::records {
 
-// More threads than this gain nothing on these passes: the disk, or the one
-// writer of the new ranking, is the limit by then.
-inline constexpr unsigned MostWorkerThreads = 16;
+// More threads than this gain little on these passes (the memory, or the
+// one writer of the new ranking, is the limit by then) and cost their start.
+inline constexpr unsigned MostWorkerThreads = 8;
 
 // The CPUs this process may run on (its affinity mask), at most
 // MostWorkerThreads; 1 on one core or when the mask cannot be read.
@@ -34,10 +35,16 @@ class WorkerThreads {
   void Join();
 
  private:
+  struct Start {
+    WorkerThreads* owner;
+    unsigned index;
+  };
+  static void* Run(void* start);
   void JoinAll();
 
   std::function<void(unsigned)> work_;
-  std::vector<std::thread> threads_;
+  std::vector<Start> starts_;
+  std::vector<pthread_t> threads_;
   std::mutex failureMutex_;
   std::exception_ptr failure_;
 };
