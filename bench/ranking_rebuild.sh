@@ -10,8 +10,9 @@
 #
 # The three commands take turns, in a different order each round, each on
 # fresh copies of the data files synced to the disk first; the figures are
-# medians. MVZ_BENCH_SIZES (default "100000 1000000 10000000") and
-# MVZ_BENCH_ROUNDS (default 7; 10,000,000 candidates get 3) change the work;
+# medians. MVZ_BENCH_SIZES (default "100000 1000000 10000000"),
+# MVZ_BENCH_ROUNDS (default 7; 10,000,000 candidates get 3) and MVZ_BENCH_PROGRAM
+# (default build/mvz) change the work;
 # MVZ_BENCH_DIR (default /var/tmp) is where the folders are made: it should
 # be on the disk the program is meant for.
 #
@@ -32,7 +33,7 @@ exec python3 - "$root" "$work" "${MVZ_BENCH_SIZES:-100000 1000000 10000000}" "${
 import os, shutil, signal, statistics, subprocess, sys, time
 
 root, work, sizes, rounds = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3].split()], int(sys.argv[4])
-program = os.path.join(root, "build", "mvz")
+program = os.environ.get("MVZ_BENCH_PROGRAM") or os.path.join(root, "build", "mvz")
 floor = os.path.join(root, "build", "bench", "mvz_ranking_floor")
 make_files = os.path.join(root, "build", "bench", "mvz_make_data_files")
 script = os.path.join(root, "test", "scripts", "full-run.txt")
@@ -55,20 +56,43 @@ def fresh_copy(source):
     return folder
 
 def timed(command, folder, stdin_path=None):
-    """Wall time in seconds, CPU seconds, peak resident KB and exit status."""
+    """Wall time in seconds. The child starts from this process's own folder
+    (no cwd= argument), so that it is spawned without a copy of this one."""
+    os.chdir(folder)
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     start = time.perf_counter_ns()
-    child = subprocess.Popen(command, cwd=folder, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
+    child = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = (time.perf_counter_ns() - start) / 1e9
-    child.returncode = os.waitstatus_to_exitcode(status)
-    error = child.stderr.read().decode(errors="replace")
-    child.stderr.close()
     if stdin_path:
         stdin.close()
+    os.chdir(work)
     if child.returncode != 0:
-        sys.exit(f"{command[0]} ended with status {child.returncode}: {error}")
-    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+        sys.exit(f"{command[0]} ended with status {child.returncode}: {child.stderr.decode(errors='replace')}")
+    return elapsed
+
+def peak_kb(folder):
+    """The run's peak resident memory, through /usr/bin/time, which is small
+    itself (a child of this Python process would count Python's memory)."""
+    report = os.path.join(work, "peak.txt")
+    timed(["/usr/bin/time", "-f", "%M", "-o", report, program], folder, script)
+    with open(report) as figures:
+        return int(figures.read().split()[-1])
+
+def cpu_ms(folder):
+    """CPU time of a whole run: task-clock from perf stat where there is
+    perf, otherwise the child's getrusage."""
+    report = os.path.join(work, "cpu.txt")
+    if shutil.which("perf"):
+        timed(["perf", "stat", "-x,", "-e", "task-clock", "-o", report, program], folder, script)
+        with open(report) as figures:
+            line = next(l for l in figures if "task-clock" in l)
+        return float(line.split(",")[0])
+    os.chdir(folder)
+    with open(script, "rb") as keys:
+        child = subprocess.Popen([program], stdin=keys, stdout=subprocess.DEVNULL)
+        _, _, usage = os.wait4(child.pid, 0)
+    os.chdir(work)
+    return (usage.ru_utime + usage.ru_stime) * 1e3
 
 def lines_of(path):
     with open(path, "rb") as data:
@@ -80,18 +104,15 @@ for candidates in sizes:
     register_lines = lines_of(os.path.join(source, "MVZ.DAD"))
     count = rounds if candidates < 10_000_000 else min(rounds, 3)
     times = {"run": [], "floor": [], "pipeline": []}
-    peak = 0
     commands = [("run", [program], script), ("floor", [floor], None), ("pipeline", pipeline, None)]
     for round_number in range(count):
         turn = round_number % len(commands)
         for what, command, stdin_path in commands[turn:] + commands[:turn]:
             folder = fresh_copy(source)
-            elapsed, _, kb = timed(command, folder, stdin_path)
-            times[what].append(elapsed)
-            if what == "run":
-                peak = max(peak, kb)
-                if round_number == 0 and lines_of(os.path.join(folder, "MVZ.DAD")) != register_lines + 2:
-                    sys.exit("the run did not add its two register lines")
+            times[what].append(timed(command, folder, stdin_path))
+            if what == "run" and round_number == 0 and lines_of(os.path.join(folder, "MVZ.DAD")) != register_lines + 2:
+                sys.exit("the run did not add its two register lines")
+    peak = peak_kb(fresh_copy(source))
     medians = {what: statistics.median(values) for what, values in times.items()}
     results[candidates] = (medians, peak)
     print(f"{candidates:>10,} candidates ({register_lines:,} register lines, {count} rounds): "
@@ -104,13 +125,13 @@ for candidates in sizes:
 source = pristine(100)
 cpu, wall = [], []
 for _ in range(21):
-    folder = fresh_copy(source)
-    elapsed, used, _ = timed([program], folder, script)
-    cpu.append(used)
-    wall.append(elapsed)
+    cpu.append(cpu_ms(fresh_copy(source)))
+    wall.append(timed([program], fresh_copy(source), script))
 folder = fresh_copy(source)
 reading, writing = os.pipe()
-child = subprocess.Popen([program], cwd=folder, stdin=reading, stdout=subprocess.DEVNULL)
+os.chdir(folder)
+child = subprocess.Popen([program], stdin=reading, stdout=subprocess.DEVNULL)
+os.chdir(work)
 os.close(reading)
 def ticks_and_threads(pid):
     with open(f"/proc/{pid}/stat") as stat:
@@ -125,7 +146,7 @@ after, _ = ticks_and_threads(child.pid)
 child.send_signal(signal.SIGTERM)
 os.close(writing)
 child.wait()
-print(f"ordinary folder (starting pair and 100 candidates, 21 runs): CPU {statistics.median(cpu) * 1e3:.2f} ms "
+print(f"ordinary folder (starting pair and 100 candidates, 21 runs): CPU {statistics.median(cpu):.2f} ms "
       f"per whole run (median), wall {statistics.median(wall) * 1e3:.2f} ms; waiting for a key: "
       f"{after - before} clock ticks of CPU in 2 s, {threads} thread(s)")
 
@@ -139,7 +160,7 @@ if 1_000_000 in results:
         ratio = results[10_000_000][0]["run"] / medians["run"]
         print(f"run on 10M / run on 1M: {ratio:.2f}")
         checks.append(("10M <= 11 x 1M", ratio <= 11))
-checks += [("ordinary run CPU <= about 4 ms", statistics.median(cpu) <= 0.0045), ("no CPU at a key wait", after == before)]
+checks += [("ordinary run CPU <= about 4 ms", statistics.median(cpu) <= 4.5), ("no CPU at a key wait", after == before)]
 for what, met in checks:
     print(f"  {'met   ' if met else 'MISSED'} {what}")
 sys.exit(0 if all(met for _, met in checks) else 3)
