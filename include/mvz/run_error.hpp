@@ -17,6 +17,7 @@ enum class ErrorCode : int {
   DiskRead = 100,  // also: the keyboard input has ended
   DiskWrite = 101,
   InvalidNumericFormat = 106,
+  HeapOverflow = 203,  // memory could not be allocated
   PrinterOutOfPaper = 159,
   PrinterWriteFault = 160,
 };

@@ -13,7 +13,7 @@ int main() {
   terminal::TerminalKeyInput keys(session, STDIN_FILENO);
   terminal::FdOutput screen(STDOUT_FILENO);
   terminal::Console console(keys, screen);
-  terminal::Printer printer(terminal::PrinterPathFromEnvironment());
+  terminal::Printer printer(terminal::PrinterPathFromEnvironment(), &console);
   RunState state;
 
   const flow::RunOutcome outcome = flow::RunToTheEnd(state, console, printer, stderr);

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 
+#include <new>
+
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
 
@@ -41,6 +43,13 @@ RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Pr
     console.ShowFailureMessage(error.Message());
     if (!error.Diagnostic().empty()) std::fprintf(diagnostics, "mvz: %s\n", error.Diagnostic().c_str());
     outcome.exitStatus = error.ExitStatus();
+  } catch (const std::bad_alloc&) {
+    // Out of memory is a run-time error like any other; the files are as the
+    // last completed step left them. The scores go first, to leave room for
+    // the message.
+    ScoreArray().swap(state.scoreArray);
+    console.ShowFailureMessage(RunError(ErrorCode::HeapOverflow).Message());
+    outcome.exitStatus = static_cast<int>(ErrorCode::HeapOverflow);
   } catch (const CtrlBreak&) {
     console.ShowBreak();
     outcome.exitStatus = 255;

@@ -1,7 +1,6 @@
 #include "records/register_file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -78,10 +77,8 @@ void LoadRegisterTotals(int dataDirectory, ScoreArray& scores, std::int64_t& cou
   FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDONLY);
   TextFileReader reader(file.Get(), RegisterFileName);
   scores.clear();
-  // Room for the usual register, whose lines average 18 bytes or more, so
-  // that a big one is not copied over and over as it grows.
-  struct stat status {};
-  if (fstat(file.Get(), &status) == 0) scores.reserve(static_cast<std::size_t>(status.st_size / 16));
+  // Nothing is reserved from the file's size: a sparse or growing file would
+  // make that a request for memory the data never needs.
   count = 0;
   // The end test follows each read, so the last line is read but not kept.
   std::int16_t total = reader.ReadLineNumber();

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "mvz/run_error.hpp"
+#include "records/message_bytes.hpp"
 #include "terminal/number_syntax.hpp"
 
 namespace mvz::records {
@@ -79,9 +80,8 @@ std::int16_t TextFileReader::ReadAnyInteger() {
 }
 
 void TextFileReader::Malformed(std::string_view word, std::uint64_t line) const {
-  const std::string shown = word.size() > 40 ? std::string(word.substr(0, 40)) + "..." : std::string(word);
   throw RunError(ErrorCode::InvalidNumericFormat,
-                 std::string(name_) + " line " + std::to_string(line) + ": \"" + shown +
+                 std::string(name_) + " line " + std::to_string(line) + ": \"" + QuotedForMessage(word) +
                      "\" is not a number");
 }
 

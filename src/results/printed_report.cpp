@@ -19,6 +19,7 @@ void PrintReport(RunState& state, terminal::Console& console, terminal::Printer&
   console.WriteLine();
   console.ClearScreen();
   console.SetTextColor(Colour::White);
+  console.Flush();  // blank on the terminal before a slow printer starts
 
   PaperSheet paper(printer);
   printer.WriteLine();

@@ -1,5 +1,10 @@
 #include "terminal/console.hpp"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "mvz/run_error.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/number_syntax.hpp"
@@ -140,6 +145,70 @@ void Console::ShowBreak() {
   started_ = true;
   screen_.SetColour(Colour::LightGrey);
   WriteLine("^C");
+  Flush();
+}
+
+KeyInput::DeviceWake KeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
+  // Without a keyboard of its own (a test's script) only the device is watched.
+  pollfd watched{fd, events, 0};
+  for (;;) {
+    const int ready = poll(&watched, 1, timeoutMs);
+    if (ready > 0) return DeviceWake::Ready;
+    if (ready == 0) return DeviceWake::Timeout;
+    if (errno != EINTR) return DeviceWake::Ready;  // let the device's own call report it
+  }
+}
+
+bool Console::WaitForDevice(int fd, short events, int timeoutMs) {
+  for (;;) {
+    switch (keys_.WaitForDevice(fd, events, timeoutMs)) {
+      case KeyInput::DeviceWake::Ready: return true;
+      case KeyInput::DeviceWake::Timeout: return false;
+      case KeyInput::DeviceWake::Interrupt: throw CtrlBreak{};
+      case KeyInput::DeviceWake::Suspend:
+        output_.Write(renderer_.Release(screen_));
+        keys_.Suspend();
+        [[fallthrough]];
+      case KeyInput::DeviceWake::Repaint:
+        // The wait starts over, which a resumed program may well afford.
+        renderer_.Invalidate();
+        Flush();
+        break;
+    }
+  }
+}
+
+void Console::ShowNotice(std::string_view text) {
+  HideNotice();
+  started_ = true;
+  const Position cursor = screen_.Cursor();
+  const Colour colour = screen_.CurrentColour();
+  // Short of the last column, where a character would scroll the screen.
+  noticeLength_ = std::min(text.size(), static_cast<std::size_t>(ScreenColumns - 1));
+  screen_.MoveCursor(1, ScreenRows);
+  screen_.SetColour(Colour::LightGrey);
+  for (std::size_t i = 0; i < noticeLength_; ++i) {
+    covered_[i] = screen_.At(static_cast<int>(i) + 1, ScreenRows);
+    const auto c = static_cast<unsigned char>(text[i]);
+    screen_.Put(c >= 0x20 && c < 0x7F ? c : U' ');
+  }
+  screen_.MoveCursor(cursor.column, cursor.row);
+  screen_.SetColour(colour);
+  Flush();
+}
+
+void Console::HideNotice() {
+  if (noticeLength_ == 0) return;
+  const Position cursor = screen_.Cursor();
+  const Colour colour = screen_.CurrentColour();
+  screen_.MoveCursor(1, ScreenRows);
+  for (std::size_t i = 0; i < noticeLength_; ++i) {
+    screen_.SetColour(covered_[i].colour);
+    screen_.Put(covered_[i].character);
+  }
+  noticeLength_ = 0;
+  screen_.MoveCursor(cursor.column, cursor.row);
+  screen_.SetColour(colour);
   Flush();
 }
 

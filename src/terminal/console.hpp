@@ -2,6 +2,7 @@
 // line-by-line keyboard input that echoes in that colour.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ class KeyInput {
   // Ctrl-Z: stop like any terminal program until continued. The console has
   // already handed the terminal back and repaints afterwards.
   virtual void Suspend() {}
+
+  enum class DeviceWake { Ready, Timeout, Interrupt, Suspend, Repaint };
+  // Waits until `fd` (a printer, say) is ready for the poll `events`, or
+  // `timeoutMs` pass (negative: no limit; `fd` -1: only the time). The keys
+  // and signals that end a line wait end this one too: Ctrl-C and SIGINT give
+  // Interrupt, SIGTERM and SIGHUP throw StopSignal. Keys typed meanwhile are
+  // kept for the next line.
+  virtual DeviceWake WaitForDevice(int fd, short events, int timeoutMs);
 };
 
 // Where the console's bytes go: the terminal, or a test's buffer.
@@ -73,6 +82,15 @@ class Console {
   // Hands the terminal back: everything sent, colours reset, cursor visible.
   void Release();
 
+  // A wait for something other than the keyboard, which Ctrl-C and the
+  // signals that end a line wait end too. True once `fd` is ready, false when
+  // `timeoutMs` have passed first.
+  bool WaitForDevice(int fd, short events, int timeoutMs);
+  // One line on the bottom row saying why the program waits, over whatever
+  // is there; HideNotice puts back what it covered.
+  void ShowNotice(std::string_view text);
+  void HideNotice();
+
   [[nodiscard]] const Screen& View() const { return screen_; }
 
  private:
@@ -86,6 +104,8 @@ class Console {
   std::string pendingLine_;   // the line a ReadNumber is taking numbers from
   std::size_t pendingAt_ = 0; // where in pendingLine_ the next number starts
   bool lineOpen_ = false;     // pendingLine_ still has unread text
+  std::size_t noticeLength_ = 0;               // cells of the bottom row a notice covers
+  std::array<Cell, ScreenColumns> covered_{};  // what they held before it
 };
 
 }  // namespace mvz::terminal

@@ -1,14 +1,22 @@
 #include "terminal/printer.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "mvz/run_error.hpp"
+#include "terminal/slow_wait.hpp"
 
 namespace mvz::terminal {
+namespace {
+
+constexpr std::string_view PrinterNotice = "Aguardando a impressora... (Ctrl-C encerra)";
+
+}  // namespace
 
 std::string PrinterPathFromEnvironment() {
   const char* path = std::getenv("MVZ_PRINTER");
@@ -21,19 +29,28 @@ void Printer::WriteLine(std::string_view text) { Send(std::string(text) + "\r\n"
 
 void Printer::Send(const std::string& bytes) {
   if (!device_.IsOpen()) {
-    // O_NONBLOCK only for the opening: a FIFO without a reader is a printer
-    // that is not ready, not a reason to hang.
-    const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // Opened and written without blocking: a device that is not ready must
+    // not hold the program where no key can reach it. A FIFO without a
+    // reader is a printer that is not there at all.
+    const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) throw RunError(ErrorCode::PrinterWriteFault);
     device_ = FileHandle(fd);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
+  std::optional<SlowWait> slow;
   for (std::size_t sent = 0; sent < bytes.size();) {
     const ssize_t written = write(device_.Get(), bytes.data() + sent, bytes.size() - sent);
     if (written > 0) {
       sent += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      if (console_ == nullptr) {
+        pollfd watched{device_.Get(), POLLOUT, 0};
+        poll(&watched, 1, -1);
+        continue;
+      }
+      if (!slow) slow.emplace(*console_, PrinterNotice);
+      slow->Until(device_.Get(), POLLOUT);
     } else {
       // No space is what a printer out of paper reports.
       throw RunError(written < 0 && errno == ENOSPC ? ErrorCode::PrinterOutOfPaper

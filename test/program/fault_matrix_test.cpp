@@ -128,7 +128,6 @@ TEST(FaultMatrix, EveryFailureEndsTheRunCleanlyAndLeavesTheFilesAsTheyWere) {
     const long limit = fault.fileSizeLimit;
     auto beforeExec = [limit, dropPrivileges] {
       if (limit > 0) {
-        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
         const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         setrlimit(RLIMIT_FSIZE, &size);
       }

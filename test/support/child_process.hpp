@@ -26,9 +26,11 @@ struct Finished {
 };
 
 // Runs the program in `directory` with `input` as its standard input (a pipe)
-// and extra environment settings ("NAME=value").
+// and extra environment settings ("NAME=value"). `beforeExec` is as for
+// PtySession. A run still going after 20 seconds is killed.
 Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {},
+                      const std::function<void()>& beforeExec = {});
 
 // The program on a pseudo-terminal of 25 rows and 80 columns, in cooked mode
 // to start with, as a shell leaves it.
