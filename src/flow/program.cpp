@@ -38,7 +38,7 @@ RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Pr
     RunProgram(state, console, printer);
   } catch (const RunError& error) {
     console.ShowFailureMessage(error.Message());
-    if (!error.Diagnostic().empty()) std::fprintf(diagnostics, "mvz: %s\n", error.Diagnostic().c_str());
+    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
     outcome.exitStatus = error.ExitStatus();
   } catch (const CtrlBreak&) {
     console.ShowBreak();

@@ -16,7 +16,8 @@ RegisterLock::RegisterLock(int dataDirectory)
   // The holder never waits for the keyboard, so the wait is short; signals
   // that interrupt it are acted on at the next console operation.
   if (terminal::RetryOnInterrupt([this] { return flock(file_.Get(), LOCK_EX); }) != 0) {
-    throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+    const int error = errno;
+    throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, RegisterFileName, error);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "records/text_file_reader.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ bool TextFileReader::Refill() {
   next_ = end_ = buffer_.data();
   if (dataEnded_) return false;
   const ssize_t count = terminal::RetryOnInterrupt([this] { return read(fd_, buffer_.data(), buffer_.size()); });
-  if (count < 0) throw RunError(ErrorCode::DiskRead);
+  if (count < 0) throw FileError(ErrorCode::DiskRead, AT_FDCWD, name_, errno);
   if (count == 0) {
     dataEnded_ = true;
     return false;
@@ -79,7 +80,7 @@ void TextFileReader::Malformed(std::string_view word, std::uint64_t line) const 
   const std::string shown = word.size() > 40 ? std::string(word.substr(0, 40)) + "..." : std::string(word);
   throw RunError(ErrorCode::InvalidNumericFormat,
                  std::string(name_) + " line " + std::to_string(line) + ": \"" + shown +
-                     "\" is not a number");
+                     "\" is not a number; mend or remove that line");
 }
 
 void TextFileReader::SkipCharacter() {

@@ -47,7 +47,9 @@ std::string Console::ReadLine() {
       case EditOutcome::Done:
         return editor.Line();
       case EditOutcome::EndOfInput:
-        throw RunError(ErrorCode::DiskRead);
+        throw RunError(ErrorCode::DiskRead,
+                       "the keyboard input ended before the quiz did; every answer is a line ended "
+                       "with Enter");
       case EditOutcome::Interrupt:
         throw CtrlBreak{};
       case EditOutcome::Suspend:

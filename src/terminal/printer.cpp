@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "mvz/run_error.hpp"
 #include "terminal/system_calls.hpp"
@@ -16,6 +17,11 @@ std::string PrinterPathFromEnvironment() {
   return path != nullptr && *path != '\0' ? path : "LPT1";
 }
 
+RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
+  return RunError(code, "printer " + path_ + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
+                  where);
+}
+
 void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
 
 void Printer::WriteLine(std::string_view text) { Send(std::string(text) + "\r\n"); }
@@ -25,13 +31,14 @@ void Printer::Send(const std::string& bytes) {
     // O_NONBLOCK only for the opening: a FIFO without a reader is a printer
     // that is not ready, not a reason to hang.
     const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) throw RunError(ErrorCode::PrinterWriteFault);
+    if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
     device_ = FileHandle(fd);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   if (!WriteAll(device_.Get(), bytes)) {
     // No space is what a printer out of paper reports.
-    throw RunError(errno == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault);
+    const int error = errno;
+    throw Failure(error == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault, error);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "mvz/file_handle.hpp"
+#include "mvz/run_error.hpp"
 
 namespace mvz::terminal {
 
@@ -26,6 +27,8 @@ class Printer {
 
  private:
   void Send(const std::string& bytes);
+  // The run-time error for a failed printer operation, naming the printer.
+  [[nodiscard]] RunError Failure(ErrorCode code, int error, SourcePlace where = SourcePlace::Here()) const;
 
   std::string path_;
   FileHandle device_;
