@@ -9,7 +9,6 @@
 #include "flow/program.hpp"
 #include "mvz/run_error.hpp"
 #include "records/ranking_file.hpp"
-#include "records/register_file.hpp"
 #include "terminal/script_input.hpp"
 
 namespace {
@@ -34,20 +33,16 @@ int main() {
     state.memoryScore = 5;
     state.knowledgeScore = 14;
     state.totalScore = 80;
-    records::RegisterCandidate(state, console);
-    records::ComputeRankPosition(state, console);
-    records::LoadRanking(state);
+    flow::RegisterCandidate(state, console);
+    state.rankPosition = records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore);
+    state.candidateCount = records::LoadRanking(state.dataDirectory);
     state.totalScore = -1;
-    const records::RegisterLock lock = records::AppendEndMarker(state, console);
-    records::LoadRegisterTotals(state.dataDirectory, state.scoreArray, state.registerCount);
-    records::SortDescending(state.scoreArray, state.registerCount);
-    records::WriteRanking(state.dataDirectory, state.scoreArray, state.registerCount);
+    flow::AppendEndMarker(state, console);
   } catch (const RunError& error) {
     std::fprintf(stderr, "%s %s\n", error.Message().c_str(), error.Diagnostic().c_str());
     return error.ExitStatus();
   }
-  std::printf("position %lld of %lld candidates; ranking of %lld lines\n",
-              static_cast<long long>(state.rankPosition), static_cast<long long>(state.candidateCount),
-              static_cast<long long>(state.registerCount));
+  std::printf("position %lld of %lld candidates\n", static_cast<long long>(state.rankPosition),
+              static_cast<long long>(state.candidateCount));
   return 0;
 }

@@ -24,26 +24,15 @@ inline constexpr double MemoryMaximum = 7;
 inline constexpr double KnowledgeMaximum = 20;
 inline constexpr double TotalMaximum = 114;
 
+// What a run produces and what its later screens show. The answers of one
+// item, the menu choices and the print answer live only for their screen and
+// are passed as arguments and results instead.
 struct RunState {
-  // Menu choices.
-  std::int16_t openingChoice = 0;  // number typed at the opening screen
-  std::int16_t helpChoice = 0;     // number typed (invisibly) at the help menu
-
   // Section scores; they only grow during the test.
   std::int16_t logicScore = 0;      // 2 per right logic item, 0 to 48
   std::int16_t reasoningScore = 0;  // 3 per right reasoning item, 0 to 39
   std::int16_t memoryScore = 0;     // 1 per right memory item, 0 to 7
   std::int16_t knowledgeScore = 0;  // 2 per right knowledge item, 0 to 20
-
-  // Answer-key slots: the section stores the key, the checker the answer.
-  char ExpectedLetter = 0;          // key of the letter item about to be asked
-  char TypedLetter = 0;             // first character of the last letter answer (13 if empty)
-  std::string ExpectedWord;         // key of the word item, at most 6 characters
-  std::string TypedWord;            // the last word answer, at most 6 characters
-  std::int16_t ExpectedNumber = 0;  // key of the number item about to be asked
-  std::int16_t TypedNumber = 0;     // the last number answer
-  std::int16_t TypedPairFirst = 0;  // first number typed at reasoning question 2
-  std::int16_t TypedPairSecond = 0; // second number typed at reasoning question 2
 
   // Totals and percentages, the percentages kept unrounded.
   std::int16_t totalScore = 0;  // sum of the sections; -1 for the end-marker line
@@ -55,18 +44,18 @@ struct RunState {
 
   // Register and ranking.
   std::string CandidateName;        // the typed name, at most 22 characters
-  std::int64_t registerCount = 0;   // numbers loaded into scoreArray
   std::int64_t rankPosition = 0;    // place among earlier candidates (ties rank after)
   std::int64_t candidateCount = 0;  // candidates so far, this one included
-  ScoreArray scoreArray;            // loaded register totals, then the sorted ranking
-
-  char printAnswer = 0;  // first character of the answer to the print question
 
   // Data files. All names are taken relative to dataDirectory, the current
   // directory unless a test points it elsewhere.
   int dataDirectory = AT_FDCWD;
-  FileHandle RegisterFile;  // MVZ.DAD, opened at start-up to prove it exists
-  FileHandle RankingFile;   // MVZ.SAI, opened at start-up and read for the rank position
+  // MVZ.DAD: read-only from start-up, which proves the register is there;
+  // then open for appending from just before each keyboard wait that leads to
+  // an append, so that a register gone missing stops the run before the
+  // candidate types anything more.
+  FileHandle RegisterFile;
+  FileHandle RankingFile;  // MVZ.SAI, opened at start-up and read for the rank position
 };
 
 }  // namespace mvz

@@ -84,13 +84,13 @@ void ShowPage(terminal::Console& console, std::span<const terminal::Piece> page)
 
 }  // namespace
 
-HelpOutcome HelpMenu(RunState& state, terminal::Console& console) {
+HelpOutcome HelpMenu(terminal::Console& console) {
   for (;;) {
     console.ClearScreen();
     terminal::Draw(console, MenuScreen);
     console.SetTextColor(Black);
-    state.helpChoice = console.ReadNumberLine();
-    switch (state.helpChoice) {
+    const std::int16_t helpChoice = console.ReadNumberLine();
+    switch (helpChoice) {
       case 1: ShowPage(console, AboutPage); break;
       case 2: ShowPage(console, ScoringPage); break;
       case 3: ShowPage(console, InstructionsPage); break;

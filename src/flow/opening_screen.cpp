@@ -44,13 +44,13 @@ constexpr std::array Choices{
 
 }  // namespace
 
-void ShowOpeningScreen(RunState& state, terminal::Console& console) {
+std::int16_t ShowOpeningScreen(terminal::Console& console) {
   console.ClearScreen();
   terminal::Draw(console, TitleAndMaker);
   terminal::Draw(console, BrasilInColours);
   terminal::Draw(console, Choices);
   console.SetTextColor(White);  // the choice shows in white behind the prompt
-  state.openingChoice = console.ReadNumberLine();
+  return console.ReadNumberLine();
 }
 
 }  // namespace mvz::flow

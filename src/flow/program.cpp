@@ -19,37 +19,36 @@ void StartUp(RunState& state) {
   state.knowledgeScore = 0;
 }
 
-int RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer) {
   StartUp(state);
   for (;;) {
-    ShowOpeningScreen(state, console);
-    if (state.openingChoice == 1) {
-      if (HelpMenu(state, console) == HelpOutcome::Back) continue;
-    } else if (state.openingChoice == 2) {
+    const std::int16_t openingChoice = ShowOpeningScreen(console);
+    if (openingChoice == 1) {
+      if (HelpMenu(console) == HelpOutcome::Back) continue;
+    } else if (openingChoice == 2) {
       RunTest(state, console, printer);
     }
     break;
   }
   ShowClosingScreen(console);
-  return 0;
 }
 
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
                        std::FILE* diagnostics) {
   RunOutcome outcome;
   try {
-    outcome.exitStatus = RunProgram(state, console, printer);
+    RunProgram(state, console, printer);
   } catch (const RunError& error) {
     console.ShowFailureMessage(error.Message());
-    if (!error.Diagnostic().empty()) std::fprintf(diagnostics, "mvz: %s\n", error.Diagnostic().c_str());
+    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
     outcome.exitStatus = error.ExitStatus();
   } catch (const std::bad_alloc&) {
     // Out of memory is a run-time error like any other; the files are as the
-    // last completed step left them. The scores go first, to leave room for
-    // the message.
-    ScoreArray().swap(state.scoreArray);
-    console.ShowFailureMessage(RunError(ErrorCode::HeapOverflow).Message());
-    outcome.exitStatus = static_cast<int>(ErrorCode::HeapOverflow);
+    // last completed step left them (what was loaded is freed by now).
+    const RunError error(ErrorCode::HeapOverflow);
+    console.ShowFailureMessage(error.Message());
+    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
+    outcome.exitStatus = error.ExitStatus();
   } catch (const CtrlBreak&) {
     console.ShowBreak();
     outcome.exitStatus = 255;

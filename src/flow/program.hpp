@@ -2,6 +2,7 @@
 // pages, the test run and the closing screen.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "mvz/run_state.hpp"
@@ -10,9 +11,10 @@
 
 namespace mvz::flow {
 
-// The whole run, from start-up to the end of the closing screen. Returns the
-// exit status (0); a failure ends it early with an exception (run_error.hpp).
-int RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer);
+// The whole run, from start-up to the end of the closing screen. A failure
+// ends it early with an exception (run_error.hpp); otherwise the exit status
+// is 0.
+void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer);
 
 struct RunOutcome {
   int exitStatus = 0;
@@ -28,16 +30,25 @@ RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Pr
 // section scores to zero. The ranking stays open for the rank position.
 void StartUp(RunState& state);
 
-// Draws the opening screen and reads openingChoice.
-void ShowOpeningScreen(RunState& state, terminal::Console& console);
+// Draws the opening screen and returns the number typed there.
+std::int16_t ShowOpeningScreen(terminal::Console& console);
 
 enum class HelpOutcome { Back, Leave };
 // The help menu and its pages, until choice 4 (Back) or a number outside 1..4.
-HelpOutcome HelpMenu(RunState& state, terminal::Console& console);
+HelpOutcome HelpMenu(terminal::Console& console);
 
 // The four sections and everything after them, up to (not including) the
 // closing screen.
 void RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer);
+
+// The two steps of the test run that lead to a register append. Each opens
+// the register for appending before its keyboard wait. RegisterCandidate asks
+// for the name at column 16, row 12 (on a cleared screen, in white), reads it
+// in green into CandidateName and appends the candidate line; AppendEndMarker
+// waits for one more line with no prompt, then appends the end marker and
+// rebuilds the ranking.
+void RegisterCandidate(RunState& state, terminal::Console& console);
+void AppendEndMarker(RunState& state, terminal::Console& console);
 
 // The maker's credits and the distribution notice, then a wait for a line.
 void ShowClosingScreen(terminal::Console& console);

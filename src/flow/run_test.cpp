@@ -2,14 +2,43 @@
 // register, the result screen and the new ranking.
 #include "flow/program.hpp"
 #include "records/ranking_file.hpp"
+#include "records/ranking_rebuild.hpp"
 #include "records/register_file.hpp"
 #include "results/result_screen.hpp"
 #include "results/score_sheet.hpp"
 #include "tests/sections.hpp"
 
 namespace mvz::flow {
+namespace {
+
+constexpr int NamePromptColumn = 16;
+constexpr int NamePromptRow = 12;
+constexpr std::string_view NamePrompt = "Qual o Seu Nome (22 Carac.) : ";
+
+}  // namespace
+
+void RegisterCandidate(RunState& state, terminal::Console& console) {
+  state.RegisterFile = records::OpenRegisterForAppending(state.dataDirectory);
+  console.MoveCursor(NamePromptColumn, NamePromptRow);
+  console.WriteText(NamePrompt);
+  console.SetTextColor(Colour::Green);
+  state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
+  records::AppendCandidate(state.dataDirectory, state.RegisterFile, records::CandidateLineOf(state));
+  state.RegisterFile.Close();
+}
+
+void AppendEndMarker(RunState& state, terminal::Console& console) {
+  state.RegisterFile = records::OpenRegisterForAppending(state.dataDirectory);
+  // The wait on the blank screen, read into the name field as it always was;
+  // the name has been registered and printed by now.
+  state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
+  records::AppendEndMarkerAndRebuildRanking(state.dataDirectory, state.RegisterFile,
+                                            records::EndMarkerLineOf(state.totalScore));
+  state.RegisterFile.Close();
+}
 
 void RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+  // knowledgeScore keeps the zero of start-up: nothing can have changed it.
   state.reasoningScore = 0;
   state.memoryScore = 0;
   state.logicScore = 0;
@@ -27,19 +56,16 @@ void RunTest(RunState& state, terminal::Console& console, terminal::Printer& pri
   console.ClearScreen();
   results::ComputeTotals(state);
   console.SetTextColor(Colour::White);
-  records::RegisterCandidate(state, console);
-  records::ComputeRankPosition(state, console);
+  RegisterCandidate(state, console);
+  console.WriteLine();
+  state.rankPosition = records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore);
   console.SetTextColor(Colour::Black);
+  state.candidateCount = records::LoadRanking(state.dataDirectory);
   results::ShowResults(state, console, printer);
 
   console.ClearScreen();
   state.totalScore = -1;  // the number of the end-marker line
-  // The end marker and the rebuild of the ranking are one locked update of
-  // the register, so the rebuild always sees its own marker last.
-  const records::RegisterLock update = records::AppendEndMarker(state, console);
-  records::LoadRegisterTotals(state.dataDirectory, state.scoreArray, state.registerCount);
-  records::SortDescending(state.scoreArray, state.registerCount);
-  records::WriteRanking(state.dataDirectory, state.scoreArray, state.registerCount);
+  AppendEndMarker(state, console);
 }
 
 }  // namespace mvz::flow

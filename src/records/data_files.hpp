@@ -2,6 +2,8 @@
 // them becomes a run-time error.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string_view>
 
 #include "mvz/file_handle.hpp"
@@ -11,6 +13,9 @@ namespace mvz::records {
 
 inline constexpr std::string_view RegisterFileName = "MVZ.DAD";
 inline constexpr std::string_view RankingFileName = "MVZ.SAI";
+
+// A character 26 ends the data of a file, as it did where the files were made.
+inline constexpr char EndOfDataMark = 26;
 
 // The run-time error for a failed open: 2 when the file is missing, 5 when
 // access is denied, 4 when no descriptor is left; `otherwise` for the rest.
@@ -22,5 +27,14 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise);
 FileHandle OpenDataFile(int directory, std::string_view name, int flags,
                         ErrorCode otherwise = ErrorCode::DiskRead,
                         SourcePlace where = SourcePlace::Here());
+
+// The run-time error for a failed operation on the data file `name` with
+// `error` (errno): its diagnostic names the file, its folder, the reason and
+// what to do.
+RunError FileError(ErrorCode code, int directory, std::string_view name, int error,
+                   SourcePlace where = SourcePlace::Here());
+
+// The status of an open data file, or run-time error 100.
+struct stat StatusOf(int fd, SourcePlace where = SourcePlace::Here());
 
 }  // namespace mvz::records

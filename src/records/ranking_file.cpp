@@ -27,27 +27,27 @@ std::int16_t NextScore(TextFileReader& ranking, bool takeSeparator) {
 
 }  // namespace
 
-void ComputeRankPosition(RunState& state, terminal::Console& console) {
-  console.WriteLine();
-  const std::int16_t placed = state.totalScore;
-  state.rankPosition = 1;
-  TextFileReader ranking(state.RankingFile.Get(), RankingFileName);
+std::int64_t ComputeRankPosition(int rankingFd, std::int16_t total) {
+  std::int64_t position = 1;
+  TextFileReader ranking(rankingFd, RankingFileName);
   // A damaged ranking without a -1 line ends at its end.
   while (!ranking.SeekEnd()) {
-    if (NextScore(ranking, /*takeSeparator=*/true) < placed) break;
-    ++state.rankPosition;  // equal totals rank ahead of the newcomer
+    if (NextScore(ranking, /*takeSeparator=*/true) < total) break;
+    ++position;  // equal totals rank ahead of the newcomer
   }
+  return position;
 }
 
-void LoadRanking(RunState& state) {
-  FileHandle file = OpenDataFile(state.dataDirectory, RankingFileName, O_RDONLY);
+std::int64_t LoadRanking(int dataDirectory) {
+  FileHandle file = OpenDataFile(dataDirectory, RankingFileName, O_RDONLY);
   TextFileReader ranking(file.Get(), RankingFileName);
-  state.candidateCount = 1;
+  std::int64_t count = 1;
   // A damaged ranking without a -1 line ends at its end.
   while (!ranking.SeekEnd()) {
     if (NextScore(ranking, /*takeSeparator=*/false) == -1) break;
-    ++state.candidateCount;
+    ++count;
   }
+  return count;
 }
 
 }  // namespace mvz::records

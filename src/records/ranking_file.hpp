@@ -6,19 +6,18 @@
 #include <cstdint>
 
 #include "mvz/run_state.hpp"
-#include "terminal/console.hpp"
 
 namespace mvz::records {
 
-// Writes an empty console line, then sets state.rankPosition to 1 plus the
-// number of leading ranking lines whose score is at least state.totalScore,
-// reading through state.RankingFile (the ranking as it stood at start-up).
-void ComputeRankPosition(RunState& state, terminal::Console& console);
+// 1 plus the number of leading ranking lines whose score is at least `total`,
+// read through `rankingFd` from where it stands (the start-up handle, which
+// still shows the ranking as it was when the run began).
+std::int64_t ComputeRankPosition(int rankingFd, std::int16_t total);
 
-// Sets state.candidateCount from the ranking as it stands on disk: the number
-// of the first line whose score is -1 (or, if none has, the number of lines
-// plus one).
-void LoadRanking(RunState& state);
+// The candidates so far, from the ranking as it stands on disk: the number of
+// the first line whose score is -1 (or, if none has, the number of lines plus
+// one).
+std::int64_t LoadRanking(int dataDirectory);
 
 // Sorts the first n entries of `scores`, highest first.
 void SortDescending(ScoreArray& scores, std::int64_t n);

@@ -17,6 +17,7 @@
 #include "records/data_files.hpp"
 #include "records/durable_write.hpp"
 #include "records/ranking_file.hpp"
+#include "terminal/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -46,17 +47,20 @@ class TemporaryRanking {
 
   // Writes the next bytes, or ends the run with a write error.
   void Write(std::string_view bytes) {
-    if (!WriteAllAt(file_.Get(), bytes, written_)) throw RunError(ErrorCode::DiskWrite);
+    if (!terminal::WriteAll(file_.Get(), bytes, written_)) {
+      throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
+    }
     written_ += static_cast<off_t>(bytes.size());
     StartWriteBack();
   }
 
   void RenameOver(std::string_view name) {
-    if (!SyncToDisk(file_.Get())) throw RunError(ErrorCode::DiskWrite);
+    if (!SyncToDisk(file_.Get())) throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
     file_.Close();
     if (renameat(directory_, std::string(TemporaryName).c_str(), directory_,
                  std::string(name).c_str()) != 0) {
-      throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+      const int error = errno;
+      throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
     }
     renamed_ = true;
   }
@@ -126,12 +130,6 @@ class LineChunk {
   std::size_t used_ = 0;
 };
 
-struct stat StatusOf(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) throw RunError(ErrorCode::DiskRead);
-  return status;
-}
-
 // The new file takes the old one's owner where we may give it, and its
 // permission bits, so that whoever could read or write the ranking still can.
 void KeepAccessOf(const struct stat& old, int fd) {
@@ -141,13 +139,15 @@ void KeepAccessOf(const struct stat& old, int fd) {
     const int groupOnly = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)groupOnly;
   }
-  if (fchmod(fd, old.st_mode & 07777) != 0) throw RunError(ErrorCode::DiskWrite);
+  if (fchmod(fd, old.st_mode & 07777) != 0) {
+    throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RankingFileName, errno);
+  }
 }
 
 // The rename is on the disk only once the directory is.
 void SyncDirectory(int directory) {
   FileHandle self = OpenDataFile(directory, ".", O_RDONLY | O_DIRECTORY);
-  if (!SyncToDisk(self.Get())) throw RunError(ErrorCode::DiskWrite);
+  if (!SyncToDisk(self.Get())) throw FileError(ErrorCode::DiskWrite, directory, RankingFileName, errno);
 }
 
 }  // namespace

@@ -3,32 +3,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <array>
 #include <string>
 
 #include "mvz/run_error.hpp"
+#include "records/data_files.hpp"
 #include "records/durable_write.hpp"
+#include "terminal/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
 
-constexpr char EndOfFileMark = 26;
 constexpr off_t MarkSearchLength = 128;
-
-off_t FileLength(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) throw RunError(ErrorCode::DiskRead);
-  return status.st_size;
-}
 
 // Reads exactly `length` bytes at `offset` into `into`.
 void ReadAt(int fd, char* into, std::size_t length, off_t offset) {
   while (length > 0) {
-    const ssize_t count = pread(fd, into, length, offset);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) throw RunError(ErrorCode::DiskRead);
+    const ssize_t count = terminal::RetryOnInterrupt([&] { return pread(fd, into, length, offset); });
+    if (count <= 0) throw FileError(ErrorCode::DiskRead, AT_FDCWD, RegisterFileName, count < 0 ? errno : EIO);
     into += count;
     length -= static_cast<std::size_t>(count);
     offset += count;
@@ -36,22 +32,20 @@ void ReadAt(int fd, char* into, std::size_t length, off_t offset) {
 }
 
 void CutAt(int fd, off_t length) {
-  int result = 0;
-  do {
-    result = ftruncate(fd, length);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) throw RunError(ErrorCode::DiskWrite);
+  if (terminal::RetryOnInterrupt([&] { return ftruncate(fd, length); }) != 0) {
+    throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RegisterFileName, errno);
+  }
 }
 
 // The length of the data: up to the first character 26 among the last 128
 // bytes, or the whole file. The file is cut there.
 off_t DataLength(int fd) {
-  const off_t length = FileLength(fd);
+  const off_t length = StatusOf(fd).st_size;
   const off_t tailStart = std::max<off_t>(0, length - MarkSearchLength);
   std::array<char, MarkSearchLength> tail{};
   const auto tailLength = static_cast<std::size_t>(length - tailStart);
   ReadAt(fd, tail.data(), tailLength, tailStart);
-  const auto* mark = std::find(tail.data(), tail.data() + tailLength, EndOfFileMark);
+  const auto* mark = std::find(tail.data(), tail.data() + tailLength, EndOfDataMark);
   if (mark == tail.data() + tailLength) return length;
   const off_t dataLength = tailStart + (mark - tail.data());
   CutAt(fd, dataLength);
@@ -74,11 +68,12 @@ void AppendRegisterLine(int fd, std::string_view line) {
   const off_t dataLength = DataLength(fd);
   std::string bytes(MissingLineEnd(fd, dataLength));
   bytes += line;
-  if (WriteAllAt(fd, bytes, dataLength) && SyncToDisk(fd)) return;
+  if (terminal::WriteAll(fd, bytes, dataLength) && SyncToDisk(fd)) return;
+  const int error = errno;
   // Take back whatever part of the line reached the file. If even that fails
   // there is nothing better left to do than to report the write error.
   if (ftruncate(fd, dataLength) == 0) (void)SyncToDisk(fd);
-  throw RunError(ErrorCode::DiskWrite);
+  throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RegisterFileName, error);
 }
 
 }  // namespace mvz::records

@@ -7,25 +7,18 @@
 
 #include "records/data_files.hpp"
 #include "records/register_append.hpp"
+#include "records/register_lock.hpp"
 #include "records/text_file_reader.hpp"
 
 namespace mvz::records {
 namespace {
 
-constexpr int NamePromptColumn = 16;
-constexpr int NamePromptRow = 12;
-constexpr std::string_view NamePrompt = "Qual o Seu Nome (22 Carac.) : ";
-constexpr std::size_t NameLimit = 22;
 constexpr std::string_view EndMarkerFill = "      ";
 constexpr std::string_view LineEnd = "\r\n";
 
-// The register is opened before the keyboard is read, so a register gone
-// missing ends the run before the candidate types anything.
-FileHandle OpenForAppending(const RunState& state) {
-  return OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR);
-}
+}  // namespace
 
-std::string CandidateLine(const RunState& state) {
+std::string CandidateLineOf(const RunState& state) {
   std::string line = std::to_string(state.totalScore);
   line += ' ';
   line += state.CandidateName;
@@ -41,36 +34,21 @@ std::string CandidateLine(const RunState& state) {
   return line;
 }
 
-std::string EndMarkerLine(const RunState& state) {
-  std::string line = std::to_string(state.totalScore);
+std::string EndMarkerLineOf(std::int16_t number) {
+  std::string line = std::to_string(number);
   line += ' ';
   line += EndMarkerFill;
   line += LineEnd;
   return line;
 }
 
-}  // namespace
-
-void RegisterCandidate(RunState& state, terminal::Console& console) {
-  state.RegisterFile = OpenForAppending(state);  // the start-up reading handle is given up
-  console.MoveCursor(NamePromptColumn, NamePromptRow);
-  console.WriteText(NamePrompt);
-  console.SetTextColor(Colour::Green);
-  state.CandidateName = console.ReadTextLine(NameLimit);
-  {
-    const RegisterLock lock(state.dataDirectory);
-    AppendRegisterLine(state.RegisterFile.Get(), CandidateLine(state));
-  }
-  state.RegisterFile.Close();
+FileHandle OpenRegisterForAppending(int dataDirectory) {
+  return OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
 }
 
-RegisterLock AppendEndMarker(RunState& state, terminal::Console& console) {
-  state.RegisterFile = OpenForAppending(state);
-  state.CandidateName = console.ReadTextLine(NameLimit);
-  RegisterLock lock(state.dataDirectory);
-  AppendRegisterLine(state.RegisterFile.Get(), EndMarkerLine(state));
-  state.RegisterFile.Close();
-  return lock;
+void AppendCandidate(int dataDirectory, const FileHandle& registerFile, std::string_view line) {
+  const RegisterLock lock(dataDirectory);
+  AppendRegisterLine(registerFile.Get(), line);
 }
 
 void LoadRegisterTotals(int dataDirectory, ScoreArray& scores, std::int64_t& count) {

@@ -2,24 +2,32 @@
 // scores) and one end-marker line per completed test run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "mvz/file_handle.hpp"
 #include "mvz/run_state.hpp"
-#include "records/register_lock.hpp"
-#include "terminal/console.hpp"
 
 namespace mvz::records {
 
-// Asks for the candidate's name at column 16, row 12 (the caller has cleared
-// the screen and set white), reads it in green into state.CandidateName and
-// appends the candidate line: "total name logic/reasoning/memory/knowledge".
-void RegisterCandidate(RunState& state, terminal::Console& console);
+// A candidate's name is stored with at most this many characters.
+inline constexpr std::size_t CandidateNameLimit = 22;
 
-// Reads one more keyboard line (no prompt) into state.CandidateName, then
-// appends the end-marker line: state.totalScore (-1), a space, six spaces.
-// Returns the register lock still held, so that the caller loads the register
-// and replaces the ranking before any other run can append.
-[[nodiscard]] RegisterLock AppendEndMarker(RunState& state, terminal::Console& console);
+// "total name logic/reasoning/memory/knowledge" and the line end.
+std::string CandidateLineOf(const RunState& state);
+// The end-marker line: `number` (the run's total, -1 by then), a space and
+// six more spaces, and the line end.
+std::string EndMarkerLineOf(std::int16_t number);
+
+// The register opened for appending. It is opened before the keyboard wait
+// that leads to an append, so a register gone missing stops the run before
+// the candidate types anything more.
+FileHandle OpenRegisterForAppending(int dataDirectory);
+
+// Appends the candidate line through `registerFile`, under the register lock.
+void AppendCandidate(int dataDirectory, const FileHandle& registerFile, std::string_view line);
 
 // Loads the first number of every register line but the last into `scores`,
 // in file order, and sets `count` to how many there are.

@@ -1,18 +1,19 @@
 #include "records/text_file_reader.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "mvz/run_error.hpp"
 #include "records/message_bytes.hpp"
+#include "records/data_files.hpp"
 #include "terminal/number_syntax.hpp"
+#include "terminal/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
 
-constexpr char EndOfFileMark = 26;
 // No number is longer; keeping only this much of a longer word bounds the
 // memory a damaged file can cost.
 constexpr std::size_t LongestWordKept = 4096;
@@ -22,18 +23,15 @@ constexpr std::size_t LongestWordKept = 4096;
 bool TextFileReader::Refill() {
   next_ = end_ = buffer_.data();
   if (dataEnded_) return false;
-  ssize_t count = 0;
-  do {
-    count = read(fd_, buffer_.data(), buffer_.size());
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) throw RunError(ErrorCode::DiskRead);
+  const ssize_t count = terminal::RetryOnInterrupt([this] { return read(fd_, buffer_.data(), buffer_.size()); });
+  if (count < 0) throw FileError(ErrorCode::DiskRead, AT_FDCWD, name_, errno);
   if (count == 0) {
     dataEnded_ = true;
     return false;
   }
   end_ = buffer_.data() + count;
   // Nothing after a character 26 is data.
-  if (const void* mark = std::memchr(buffer_.data(), EndOfFileMark, static_cast<std::size_t>(count))) {
+  if (const void* mark = std::memchr(buffer_.data(), EndOfDataMark, static_cast<std::size_t>(count))) {
     end_ = static_cast<const char*>(mark);
     dataEnded_ = true;
   }
@@ -82,7 +80,7 @@ std::int16_t TextFileReader::ReadAnyInteger() {
 void TextFileReader::Malformed(std::string_view word, std::uint64_t line) const {
   throw RunError(ErrorCode::InvalidNumericFormat,
                  std::string(name_) + " line " + std::to_string(line) + ": \"" + QuotedForMessage(word) +
-                     "\" is not a number");
+                     "\" is not a number; mend or remove that line");
 }
 
 void TextFileReader::SkipCharacter() {

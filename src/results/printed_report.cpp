@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "records/ranking_file.hpp"
 #include "results/score_sheet.hpp"
 #include "results/sheet_writer.hpp"
 
@@ -13,7 +12,7 @@ constexpr std::string_view MessageLabel = "MENSAGEM : ";
 
 }  // namespace
 
-void PrintReport(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+void PrintReport(const RunState& state, terminal::Console& console, terminal::Printer& printer) {
   // The screen stays blank while the paper is printed.
   console.WriteLine();
   console.WriteLine();
@@ -26,7 +25,6 @@ void PrintReport(RunState& state, terminal::Console& console, terminal::Printer&
   printer.WriteLine();
   WriteNameLines(state, paper);
   WriteScoreBlocks(state, paper);
-  records::LoadRanking(state);
   WriteRankLines(state, paper);
 
   console.ClearScreen();

@@ -10,6 +10,6 @@ namespace mvz::results {
 // Blanks the screen and sends the 26-line report to the printer. Sets
 // candidateCount afresh from the ranking on disk; leaves the colour at light
 // cyan. A printer fault ends the run with the printer's run-time error.
-void PrintReport(RunState& state, terminal::Console& console, terminal::Printer& printer);
+void PrintReport(const RunState& state, terminal::Console& console, terminal::Printer& printer);
 
 }  // namespace mvz::results

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "records/ranking_file.hpp"
 #include "results/printed_report.hpp"
 #include "results/score_sheet.hpp"
 #include "results/sheet_writer.hpp"
@@ -16,7 +15,7 @@ constexpr int VerdictRow = 12;
 
 }  // namespace
 
-void ShowResults(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+void ShowResults(const RunState& state, terminal::Console& console, terminal::Printer& printer) {
   console.ClearScreen();
   console.SetTextColor(Colour::White);
   console.WriteLine();
@@ -24,7 +23,6 @@ void ShowResults(RunState& state, terminal::Console& console, terminal::Printer&
   WriteNameLines(state, sheet);
   WriteScoreBlocks(state, sheet);
   console.SetTextColor(Colour::Magenta);
-  records::LoadRanking(state);
   WriteRankLines(state, sheet);
   console.WriteLine();
 
@@ -32,8 +30,8 @@ void ShowResults(RunState& state, terminal::Console& console, terminal::Printer&
   // lands on row 25 without scrolling the sheet away.
   console.SetTextColor(Colour::LightGrey);
   console.WriteText(PrintQuestion);
-  state.printAnswer = console.ReadLetterLine();
-  if (state.printAnswer == 'S') PrintReport(state, console, printer);
+  const char printAnswer = console.ReadLetterLine();
+  if (printAnswer == 'S') PrintReport(state, console, printer);
 
   console.ClearScreen();
   console.SetTextColor(Colour::LightCyan);

@@ -7,9 +7,9 @@
 
 namespace mvz::results {
 
-// Shows the sheet on a cleared screen, prints it on a capital S, then shows
-// the verdict for the total and waits for a line. Leaves the colour at light
-// cyan. Sets candidateCount from the ranking on disk and printAnswer.
-void ShowResults(RunState& state, terminal::Console& console, terminal::Printer& printer);
+// Shows the sheet on a cleared screen (the rank lines from rankPosition and
+// candidateCount), prints it on a capital S, then shows the verdict for the
+// total and waits for a line. Leaves the colour at light cyan.
+void ShowResults(const RunState& state, terminal::Console& console, terminal::Printer& printer);
 
 }  // namespace mvz::results

@@ -20,6 +20,9 @@ inline constexpr std::string_view EraseDisplay = "\x1b[2J";
 inline constexpr std::string_view ResetAttributes = "\x1b[0m";
 inline constexpr std::string_view HideCursor = "\x1b[?25l";
 inline constexpr std::string_view ShowCursor = "\x1b[?25h";
+// What the terminal is given back with: plain colours and a visible cursor.
+inline constexpr std::string_view ResetAndShowCursor = "\x1b[0m\x1b[?25h";
+static_assert(ResetAndShowCursor.starts_with(ResetAttributes) && ResetAndShowCursor.ends_with(ShowCursor));
 inline constexpr int BlackBackground = 40;
 
 // SGR foreground code of each PC colour, indexed by its PC number. The PC

@@ -24,19 +24,14 @@ void Console::SetTextColor(Colour colour) { screen_.SetColour(colour); }
 void Console::WriteText(std::string_view text) {
   started_ = true;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = Utf8SequenceLength(lead);
-    if (lead < 0x80) {
-      screen_.Put(lead >= 0x20 && lead < 0x7F ? lead : U' ');
+    // Names may hold UTF-8: one cell per character, "?" for what is not one.
+    const Utf8Character c = DecodeFirstCharacter(text.substr(i));
+    if (c.codepoint < 0x80) {
+      screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
     } else {
-      // Names may hold UTF-8; decode it back into one cell per character.
-      char32_t c = lead & (0x7F >> length);
-      for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      }
-      screen_.Put(length > 1 && IsSingleCellCharacter(c) ? c : U'?');
+      screen_.Put(c.valid && IsSingleCellCharacter(c.codepoint) ? c.codepoint : U'?');
     }
-    i += length;
+    i += c.length;
   }
 }
 
@@ -57,7 +52,9 @@ std::string Console::ReadLine() {
       case EditOutcome::Done:
         return editor.Line();
       case EditOutcome::EndOfInput:
-        throw RunError(ErrorCode::DiskRead);
+        throw RunError(ErrorCode::DiskRead,
+                       "the keyboard input ended before the quiz did; every answer is a line ended "
+                       "with Enter");
       case EditOutcome::Interrupt:
         throw CtrlBreak{};
       case EditOutcome::Suspend:

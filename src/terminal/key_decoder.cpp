@@ -13,8 +13,6 @@ constexpr unsigned char CtrlZ = 0x1A;
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char DEL = 0x7F;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 }  // namespace
 
 void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
@@ -23,13 +21,20 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
       Ground(byte, out);
       return;
     case State::Utf8:
-      if (!IsContinuation(byte)) {
-        state_ = State::Ground;  // a broken sequence is dropped
-        Ground(byte, out);
-        return;
+      switch (utf8_.Feed(byte)) {
+        case Utf8Decoder::Step::NeedMore:
+          return;
+        case Utf8Decoder::Step::Character:
+          out.push_back(Key{KeyKind::Character, utf8_.Codepoint()});
+          break;
+        case Utf8Decoder::Step::Refused:
+          break;  // a malformed character is dropped
+        case Utf8Decoder::Step::BrokenOff:
+          state_ = State::Ground;  // a broken sequence is dropped
+          Ground(byte, out);
+          return;
       }
-      codepoint_ = (codepoint_ << 6) | (byte & 0x3F);
-      if (--utf8Missing_ == 0) FinishUtf8(out);
+      state_ = State::Ground;
       return;
     case State::Escape:
       if (byte == '[') {
@@ -61,6 +66,7 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
 
 void KeyDecoder::Flush(std::deque<Key>& out) {
   if (state_ == State::Escape) out.push_back(Key{KeyKind::Escape});
+  utf8_.Reset();
   state_ = State::Ground;
 }
 
@@ -71,11 +77,9 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
     out.push_back(Key{KeyKind::Character, byte});
     return;
   }
-  if (byte >= 0xC2 && byte <= 0xF4) {
-    utf8Length_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-    utf8Missing_ = utf8Length_ - 1;
-    codepoint_ = byte & (0x7F >> utf8Length_);
-    state_ = State::Utf8;
+  if (byte >= 0x80) {
+    // Bytes that cannot start a character are dropped.
+    if (utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) state_ = State::Utf8;
     return;
   }
   switch (byte) {
@@ -108,16 +112,6 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
     default:
       return;  // other control codes and stray bytes mean nothing here
   }
-}
-
-void KeyDecoder::FinishUtf8(std::deque<Key>& out) {
-  state_ = State::Ground;
-  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  const char32_t c = codepoint_;
-  const bool overlong = c < smallest[utf8Length_];
-  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-  if (overlong || surrogate || c > 0x10FFFF) return;
-  out.push_back(Key{KeyKind::Character, c});
 }
 
 }  // namespace mvz::terminal

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "terminal/utf8.hpp"
+
 namespace mvz::terminal {
 
 enum class KeyKind : std::uint8_t {
@@ -43,13 +45,10 @@ class KeyDecoder {
   enum class State : std::uint8_t { Ground, Utf8, Escape, Csi, CsiLinux, Ss3 };
 
   void Ground(unsigned char byte, std::deque<Key>& out);
-  void FinishUtf8(std::deque<Key>& out);
 
   State state_ = State::Ground;
   bool afterCarriageReturn_ = false;
-  char32_t codepoint_ = 0;
-  int utf8Missing_ = 0;  // continuation bytes still expected
-  int utf8Length_ = 0;   // bytes of the sequence being read
+  Utf8Decoder utf8_;
 };
 
 }  // namespace mvz::terminal

@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "mvz/run_error.hpp"
 #include "terminal/slow_wait.hpp"
+#include "terminal/system_calls.hpp"
 
 namespace mvz::terminal {
 namespace {
@@ -23,6 +25,11 @@ std::string PrinterPathFromEnvironment() {
   return path != nullptr && *path != '\0' ? path : "LPT1";
 }
 
+RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
+  return RunError(code, "printer " + path_ + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
+                  where);
+}
+
 void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
 
 void Printer::WriteLine(std::string_view text) { Send(std::string(text) + "\r\n"); }
@@ -33,7 +40,7 @@ void Printer::Send(const std::string& bytes) {
     // not hold the program where no key can reach it. A FIFO without a
     // reader is a printer that is not there at all.
     const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) throw RunError(ErrorCode::PrinterWriteFault);
+    if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
     device_ = FileHandle(fd);
   }
   std::optional<SlowWait> slow;
@@ -53,8 +60,8 @@ void Printer::Send(const std::string& bytes) {
       slow->Until(device_.Get(), POLLOUT);
     } else {
       // No space is what a printer out of paper reports.
-      throw RunError(written < 0 && errno == ENOSPC ? ErrorCode::PrinterOutOfPaper
-                                                    : ErrorCode::PrinterWriteFault);
+      const int error = written < 0 ? errno : EIO;
+      throw Failure(error == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault, error);
     }
   }
 }

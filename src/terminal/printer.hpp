@@ -7,6 +7,7 @@
 
 #include "mvz/file_handle.hpp"
 #include "terminal/console.hpp"
+#include "mvz/run_error.hpp"
 
 namespace mvz::terminal {
 
@@ -31,8 +32,8 @@ class Printer {
 
  private:
   void Send(const std::string& bytes);
-
-  void WaitUntilWritable();
+  // The run-time error for a failed printer operation, naming the printer.
+  [[nodiscard]] RunError Failure(ErrorCode code, int error, SourcePlace where = SourcePlace::Here()) const;
 
   std::string path_;
   Console* console_;

@@ -105,8 +105,7 @@ std::string Renderer::Render(const Screen& screen) {
 
 std::string Renderer::Release(const Screen& screen) {
   std::string out = Render(screen);
-  out += ansi::ResetAttributes;
-  out += ansi::ShowCursor;
+  out += ansi::ResetAndShowCursor;
   known_ = false;
   colour_.reset();
   return out;

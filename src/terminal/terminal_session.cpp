@@ -64,8 +64,8 @@ void RecordSignal(int number) {
 void RestoreFromSignal() {
   if (!saved.raw) return;
   tcsetattr(saved.input, TCSANOW, &saved.modes);
-  std::string_view reset = "\x1b[0m\x1b[?25h";
-  [[maybe_unused]] ssize_t ignored = write(saved.output, reset.data(), reset.size());
+  [[maybe_unused]] const ssize_t ignored =
+      write(saved.output, ansi::ResetAndShowCursor.data(), ansi::ResetAndShowCursor.size());
   saved.raw = false;
 }
 

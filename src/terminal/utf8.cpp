@@ -2,26 +2,58 @@
 
 namespace mvz::terminal {
 
-std::size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  return 1;
+Utf8Decoder::Step Utf8Decoder::Feed(unsigned char byte) {
+  if (missing_ == 0) {
+    if (byte < 0x80) {
+      codepoint_ = byte;
+      return Step::Character;
+    }
+    if (byte < 0xC2 || byte > 0xF4) return Step::Refused;  // a continuation, or never a lead
+    length_ = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    missing_ = length_ - 1;
+    codepoint_ = byte & (0x7F >> length_);
+    return Step::NeedMore;
+  }
+  if ((byte & 0xC0) != 0x80) {
+    missing_ = 0;
+    return Step::BrokenOff;
+  }
+  codepoint_ = (codepoint_ << 6) | (byte & 0x3F);
+  if (--missing_ > 0) return Step::NeedMore;
+  constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool overlong = codepoint_ < Smallest[length_];
+  const bool surrogate = codepoint_ >= 0xD800 && codepoint_ <= 0xDFFF;
+  return overlong || surrogate || codepoint_ > 0x10FFFF ? Step::Refused : Step::Character;
+}
+
+Utf8Character DecodeFirstCharacter(std::string_view text) {
+  Utf8Decoder decoder;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (decoder.Feed(static_cast<unsigned char>(text[i]))) {
+      case Utf8Decoder::Step::Character:
+        return {decoder.Codepoint(), i + 1, true};
+      case Utf8Decoder::Step::NeedMore:
+        continue;
+      case Utf8Decoder::Step::Refused:
+      case Utf8Decoder::Step::BrokenOff:
+        return {static_cast<unsigned char>(text[0]), 1, false};
+    }
+  }
+  const char32_t first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  return {first, 1, false};  // broken off at the end
 }
 
 std::string_view FirstCharacters(std::string_view text, std::size_t count) {
   std::size_t bytes = 0;
   for (std::size_t taken = 0; taken < count && bytes < text.size(); ++taken) {
-    bytes += Utf8SequenceLength(static_cast<unsigned char>(text[bytes]));
+    bytes += DecodeFirstCharacter(text.substr(bytes)).length;
   }
-  return text.substr(0, bytes < text.size() ? bytes : text.size());
+  return text.substr(0, bytes);
 }
 
 std::size_t CharacterCount(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) {
-    i += Utf8SequenceLength(static_cast<unsigned char>(text[i]));
-  }
+  for (std::size_t i = 0; i < text.size(); ++count) i += DecodeFirstCharacter(text.substr(i)).length;
   return count;
 }
 

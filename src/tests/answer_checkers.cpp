@@ -1,46 +1,55 @@
 #include "tests/answer_checkers.hpp"
 
-namespace mvz::battery {
-namespace {
+#include "terminal/utf8.hpp"
 
-// Letter answers: only the first character counts, and case matters.
-bool LetterIsRight(RunState& state, terminal::Console& console, Colour echo) {
+namespace mvz::battery {
+
+bool LetterAnswerIs(terminal::Console& console, Colour echo, char key) {
   console.SetTextColor(echo);
-  state.TypedLetter = console.ReadLetterLine();
+  const char typed = console.ReadLetterLine();
   console.WriteLine();  // an empty row under the answer
   console.SetTextColor(Colour::White);
-  return state.TypedLetter == state.ExpectedLetter;
+  return typed == key;  // only the first character counts, and case matters
 }
 
-}  // namespace
-
-void CheckLogicItem(RunState& state, terminal::Console& console) {
-  if (LetterIsRight(state, console, Colour::Yellow)) state.logicScore += LogicItemPoints;
-}
-
-void CheckKnowledgeItem(RunState& state, terminal::Console& console) {
-  if (LetterIsRight(state, console, Colour::LightGrey)) state.knowledgeScore += KnowledgeItemPoints;
-}
-
-void CheckWordItem(RunState& state, terminal::Console& console) {
+bool WordAnswerIs(terminal::Console& console, std::string_view key) {
   console.SetTextColor(Colour::LightCyan);
-  state.TypedWord = console.ReadTextLine(WordLength);
+  const std::string typed = console.ReadTextLine(WordLength);
   console.SetTextColor(Colour::White);
   // Exact: no trimming, and capitals only.
-  if (state.TypedWord == state.ExpectedWord) state.reasoningScore += WordItemPoints;
+  return typed == terminal::FirstCharacters(key, WordLength);
 }
 
-void CheckNumberItem(RunState& state, terminal::Console& console) {
+bool NumberAnswerIs(terminal::Console& console, std::int16_t key) {
   console.SetTextColor(Colour::LightCyan);
-  state.TypedNumber = console.ReadNumberLine();
+  const std::int16_t typed = console.ReadNumberLine();
   console.SetTextColor(Colour::White);
-  if (state.TypedNumber == state.ExpectedNumber) state.reasoningScore += NumberItemPoints;
+  return typed == key;
 }
 
-void CheckMemoryItem(RunState& state, terminal::Console& console) {
+bool RememberedNumberIs(terminal::Console& console, std::int16_t key) {
   // No colour of its own: the answer shows in the colour the memory screen set.
-  state.TypedNumber = console.ReadNumberLine();
-  if (state.TypedNumber == state.ExpectedNumber) state.memoryScore += MemoryItemPoints;
+  return console.ReadNumberLine() == key;
+}
+
+void CheckLogicItem(RunState& state, terminal::Console& console, char key) {
+  if (LetterAnswerIs(console, Colour::Yellow, key)) state.logicScore += LogicItemPoints;
+}
+
+void CheckKnowledgeItem(RunState& state, terminal::Console& console, char key) {
+  if (LetterAnswerIs(console, Colour::LightGrey, key)) state.knowledgeScore += KnowledgeItemPoints;
+}
+
+void CheckWordItem(RunState& state, terminal::Console& console, std::string_view key) {
+  if (WordAnswerIs(console, key)) state.reasoningScore += WordItemPoints;
+}
+
+void CheckNumberItem(RunState& state, terminal::Console& console, std::int16_t key) {
+  if (NumberAnswerIs(console, key)) state.reasoningScore += NumberItemPoints;
+}
+
+void CheckMemoryItem(RunState& state, terminal::Console& console, std::int16_t key) {
+  if (RememberedNumberIs(console, key)) state.memoryScore += MemoryItemPoints;
 }
 
 }  // namespace mvz::battery

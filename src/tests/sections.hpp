@@ -1,7 +1,8 @@
-// The four sections of the test battery, run in this order by the test run.
-// Each opens with its own title screen and a wait for a line, asks its items
-// from a fixed answer key and adds the points to its score in RunState. None
-// pauses or clears at its end; each leaves colour 15 (white) in force.
+// The quiz's own tests: the four sections a candidate answers, run in this
+// order by the test run. Each opens with its own title screen and a wait for a
+// line, asks its items from a fixed answer key and adds the points to its score
+// in RunState. None pauses or clears at its end; each leaves colour 15 (white)
+// in force.
 #pragma once
 
 #include "mvz/run_state.hpp"

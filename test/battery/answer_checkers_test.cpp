@@ -14,12 +14,12 @@ namespace {
 using mvz::testing::ScriptedConsole;
 using mvz::testing::Typed;
 
-using Checker = void (*)(RunState&, terminal::Console&);
+// A checker with the item's key bound, as a section calls it.
+using Checker = std::function<void(RunState&, terminal::Console&)>;
 
 struct CheckerCase {
   const char* name;
   Checker checker;
-  std::function<void(RunState&)> storeKey;
   std::string right;   // an answer that must score
   std::string wrong;   // an answer that must not
   std::int16_t RunState::*score;
@@ -34,15 +34,15 @@ struct CheckerCase {
 constexpr Colour CallerColour = Colour::Magenta;
 
 const CheckerCase Checkers[] = {
-    {"Logic", CheckLogicItem, [](RunState& s) { s.ExpectedLetter = 'V'; }, "V", "v",
+    {"Logic", [](RunState& s, terminal::Console& c) { CheckLogicItem(s, c, 'V'); }, "V", "v",
      &RunState::logicScore, 2, 14, 2, Colour::White},
-    {"Knowledge", CheckKnowledgeItem, [](RunState& s) { s.ExpectedLetter = 'A'; }, "A", "a",
+    {"Knowledge", [](RunState& s, terminal::Console& c) { CheckKnowledgeItem(s, c, 'A'); }, "A", "a",
      &RunState::knowledgeScore, 2, 7, 2, Colour::White},
-    {"Word", CheckWordItem, [](RunState& s) { s.ExpectedWord = "AZUL"; }, "AZUL", "AZUL ",
+    {"Word", [](RunState& s, terminal::Console& c) { CheckWordItem(s, c, "AZUL"); }, "AZUL", "AZUL ",
      &RunState::reasoningScore, 3, 11, 1, Colour::White},
-    {"Number", CheckNumberItem, [](RunState& s) { s.ExpectedNumber = 65; }, "65", "66",
+    {"Number", [](RunState& s, terminal::Console& c) { CheckNumberItem(s, c, 65); }, "65", "66",
      &RunState::reasoningScore, 3, 11, 1, Colour::White},
-    {"Memory", CheckMemoryItem, [](RunState& s) { s.ExpectedNumber = 5; }, "05", "50",
+    {"Memory", [](RunState& s, terminal::Console& c) { CheckMemoryItem(s, c, 5); }, "05", "50",
      &RunState::memoryScore, 1, 5, 1, CallerColour},
 };
 
@@ -65,7 +65,6 @@ TEST(AnswerCheckers, ScoreEchoAndScreenRhythm) {
       console.MoveCursor(1, 3);
       console.SetTextColor(CallerColour);
       console.WriteText("Q: ");
-      c.storeKey(state);
       c.checker(state, console);
       EXPECT_EQ(console.View().CurrentColour(), c.colourAfter);
       console.WriteText("#");
@@ -88,16 +87,17 @@ TEST(AnswerCheckers, ScoreEchoAndScreenRhythm) {
 }
 
 // An empty line at a letter item gives the carriage return, which matches no
-// key, and the read takes one more line before the item is over.
+// key but the carriage return itself, and the read takes one more line before
+// the item is over.
 TEST(AnswerCheckers, EmptyLetterAnswerTakesOneMoreLine) {
-  ScriptedConsole run(Typed({"", "V"}));
-  RunState state;
-  state.ExpectedLetter = 'V';
-  run.Console().WriteText("Q: ");
-  CheckLogicItem(state, run.Console());
-  EXPECT_EQ(state.TypedLetter, '\r');
-  EXPECT_EQ(state.logicScore, 0);
-  EXPECT_EQ(run.Waits(), 2u);
+  for (const char key : {'V', '\r'}) {
+    ScriptedConsole run(Typed({"", "V"}));
+    RunState state;
+    run.Console().WriteText("Q: ");
+    CheckLogicItem(state, run.Console(), key);
+    EXPECT_EQ(state.logicScore, key == '\r' ? 2 : 0) << "the letter read is the carriage return";
+    EXPECT_EQ(run.Waits(), 2u);
+  }
 }
 
 // Number answers: blanks around the number and text after it do not count; a
@@ -118,13 +118,15 @@ TEST(AnswerCheckers, NumberAnswerIsTheNumberAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.front());
+    for (const std::int16_t key : {c.typed, static_cast<std::int16_t>(c.typed + 1)}) {
+      ScriptedConsole run(Typed(c.lines));
+      EXPECT_EQ(NumberAnswerIs(run.Console(), key), key == c.typed) << "the number read is " << c.typed;
+      EXPECT_EQ(run.Waits(), c.lines.size());
+    }
     ScriptedConsole run(Typed(c.lines));
     RunState state;
-    state.ExpectedNumber = c.typed;
-    CheckNumberItem(state, run.Console());
-    EXPECT_EQ(state.TypedNumber, c.typed);
+    CheckNumberItem(state, run.Console(), c.typed);
     EXPECT_EQ(state.reasoningScore, 3);
-    EXPECT_EQ(run.Waits(), c.lines.size());
   }
 }
 

@@ -31,6 +31,20 @@ TEST(TestRun, AllWrongStillGoesThroughEveryStep) {
   EXPECT_EQ(dir.Read("MVZ.SAI"), " 1 0\r\n 2 -1\r\n");
 }
 
+// After the name, an empty line comes before the ranking is read: a failure
+// there shows its message two rows below the name.
+TEST(TestRun, RankPositionIsReadAfterAnEmptyLine) {
+  DataDirectory dir;
+  dir.Write("MVZ.SAI", " 1 x\r\n");
+  Lines road = RoadOf(Answers{});
+  road.resize(road.size() - 4);  // up to the name
+  auto run = RunWholeProgram(Typed(road), dir);
+  EXPECT_EQ(run.exitStatus, 106);
+  auto screen = run.screen->FinalScreen();
+  EXPECT_EQ(screen->TrimmedRow(13), "");
+  EXPECT_EQ(screen->Text(1, 14, 18), "Runtime error 106 ") << screen->Dump();
+}
+
 // The screens after the fourth section, in their order.
 TEST(TestRun, StagesAfterTheSectionsComeInOrder) {
   DataDirectory dir;

@@ -37,32 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   directory.Write(mvz::records::RegisterFileName, registerBytes);
   directory.Write(mvz::records::RankingFileName, rankingBytes);
 
-  mvz::RunState state;
-  state.dataDirectory = directory.Fd();
+  const int dataDirectory = directory.Fd();
   ExpectResultOr106([&] {
-    mvz::records::LoadRegisterTotals(state.dataDirectory, state.scoreArray, state.registerCount);
-    if (state.registerCount < 0 || static_cast<std::size_t>(state.registerCount) > state.scoreArray.size()) {
-      std::abort();
-    }
-    mvz::records::SortDescending(state.scoreArray, state.registerCount);
-    for (std::int64_t i = 1; i < state.registerCount; ++i) {
-      if (state.scoreArray[static_cast<std::size_t>(i - 1)] < state.scoreArray[static_cast<std::size_t>(i)]) {
-        std::abort();
-      }
+    mvz::ScoreArray scores;
+    std::int64_t count = 0;
+    mvz::records::LoadRegisterTotals(dataDirectory, scores, count);
+    if (count < 0 || static_cast<std::size_t>(count) > scores.size()) std::abort();
+    mvz::records::SortDescending(scores, count);
+    for (std::int64_t i = 1; i < count; ++i) {
+      if (scores[static_cast<std::size_t>(i - 1)] < scores[static_cast<std::size_t>(i)]) std::abort();
     }
   });
   ExpectResultOr106([&] {
-    mvz::records::LoadRanking(state);
-    if (state.candidateCount < 1) std::abort();
+    if (mvz::records::LoadRanking(dataDirectory) < 1) std::abort();
   });
   for (std::int16_t total : {std::int16_t{0}, std::int16_t{57}, std::int16_t{114}}) {
     ExpectResultOr106([&] {
-      state.RankingFile = mvz::records::OpenDataFile(state.dataDirectory, mvz::records::RankingFileName, O_RDONLY);
-      state.totalScore = total;
-      mvz::testing::ScriptedConsole console("");
-      console.Console().ClearScreen();
-      mvz::records::ComputeRankPosition(state, console.Console());
-      if (state.rankPosition < 1) std::abort();
+      const mvz::FileHandle ranking =
+          mvz::records::OpenDataFile(dataDirectory, mvz::records::RankingFileName, O_RDONLY);
+      if (mvz::records::ComputeRankPosition(ranking.Get(), total) < 1) std::abort();
     });
   }
   return 0;

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // of the keys (100) or Ctrl-C (255).
   if (run.exitStatus != 0 && run.exitStatus != 100 && run.exitStatus != 255) std::abort();
   try {
-    mvz::RunState state;
-    state.dataDirectory = directory.Fd();
-    mvz::records::LoadRanking(state);
-    mvz::records::LoadRegisterTotals(state.dataDirectory, state.scoreArray, state.registerCount);
+    mvz::ScoreArray scores;
+    std::int64_t count = 0;
+    mvz::records::LoadRanking(directory.Fd());
+    mvz::records::LoadRegisterTotals(directory.Fd(), scores, count);
   } catch (const mvz::RunError&) {
     std::abort();
   }

@@ -1,6 +1,7 @@
-// What a test run does to the records once the four sections are over, in the
-// program's order: the candidate line, the rank position and the count, the
-// end marker, and the rebuild of the ranking under the register lock.
+// What a test run does to the records once the four sections are over, through
+// the program's own steps: the candidate line, the rank position and the
+// count, then the end marker and the rebuild of the ranking under the
+// register lock.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 
 #include "flow/program.hpp"
 #include "records/ranking_file.hpp"
-#include "records/register_file.hpp"
 #include "scripted_console.hpp"
 
 namespace mvz::testing {
@@ -38,16 +38,12 @@ inline ChainOutcome RunPostTestChain(int dataDirectory, SectionScores scores, co
   ScriptedConsole keyboard(Typed({name, ""}));
   terminal::Console& console = keyboard.Console();
 
-  records::RegisterCandidate(state, console);
-  records::ComputeRankPosition(state, console);
-  records::LoadRanking(state);
-  const ChainOutcome outcome{state.rankPosition, state.candidateCount};
+  flow::RegisterCandidate(state, console);
+  const ChainOutcome outcome{records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore),
+                             records::LoadRanking(state.dataDirectory)};
   if (!completes) return outcome;
   state.totalScore = -1;
-  const records::RegisterLock lock = records::AppendEndMarker(state, console);
-  records::LoadRegisterTotals(state.dataDirectory, state.scoreArray, state.registerCount);
-  records::SortDescending(state.scoreArray, state.registerCount);
-  records::WriteRanking(state.dataDirectory, state.scoreArray, state.registerCount);
+  flow::AppendEndMarker(state, console);
   return outcome;
 }
 

@@ -30,16 +30,10 @@ class RankingFileTest : public ::testing::Test {
   // program does: through a handle opened beforehand.
   std::int64_t RankOf(std::int16_t total) {
     state.RankingFile = OpenDataFile(directory.Fd(), RankingFileName, O_RDONLY);
-    state.totalScore = total;
-    ScriptedConsole run("");
-    ComputeRankPosition(state, run.Console());
-    return state.rankPosition;
+    return ComputeRankPosition(state.RankingFile.Get(), total);
   }
 
-  std::int64_t CandidateCount() {
-    LoadRanking(state);
-    return state.candidateCount;
-  }
+  std::int64_t CandidateCount() { return LoadRanking(directory.Fd()); }
 
   DataDirectory directory;
   RunState state;
@@ -79,19 +73,6 @@ TEST_F(RankingFileTest, RankPositionAndCandidateCount) {
   }
 }
 
-TEST_F(RankingFileTest, RankPositionWritesAnEmptyLineFirst) {
-  ScriptedConsole run("");
-  run.Console().ClearScreen();
-  run.Console().WriteText("AB");
-  state.RankingFile = OpenDataFile(directory.Fd(), RankingFileName, O_RDONLY);
-  ComputeRankPosition(state, run.Console());
-  run.Console().WriteText("C");
-  run.Console().Flush();
-  const auto screen = run.FinalScreen();
-  EXPECT_EQ(screen->TrimmedRow(1), "AB");
-  EXPECT_EQ(screen->TrimmedRow(2), "C");
-}
-
 // The position comes from the ranking as it stood when the handle was opened,
 // even if another run has replaced the file since.
 TEST_F(RankingFileTest, RankPositionReadsTheRankingOpenedAtStartUp) {
@@ -99,10 +80,7 @@ TEST_F(RankingFileTest, RankPositionReadsTheRankingOpenedAtStartUp) {
   state.RankingFile = OpenDataFile(directory.Fd(), RankingFileName, O_RDONLY);
   directory.Write("MVZ.SAI.other", " 1 -1\r\n");
   std::filesystem::rename(directory.Path() / "MVZ.SAI.other", directory.Path() / "MVZ.SAI");
-  state.totalScore = 50;
-  ScriptedConsole run("");
-  ComputeRankPosition(state, run.Console());
-  EXPECT_EQ(state.rankPosition, 2);
+  EXPECT_EQ(ComputeRankPosition(state.RankingFile.Get(), 50), 2);
 }
 
 TEST_F(RankingFileTest, DamagedRankingIsErrorNamingFileAndLine) {
@@ -182,7 +160,7 @@ TEST_F(RankingFileTest, MissingRankingIsErrorTwoAndNothingIsWritten) {
     const char* what;
     std::function<void()> action;
   } cases[] = {
-      {"LoadRanking", [&] { LoadRanking(state); }},
+      {"LoadRanking", [&] { LoadRanking(directory.Fd()); }},
       {"WriteRanking", [&] { WriteRanking(directory.Fd(), {80, -1}, 2); }},
   };
   for (const auto& c : cases) {

@@ -5,16 +5,20 @@
 
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mvz/run_error.hpp"
@@ -84,6 +88,23 @@ inline bool RegisterLockIsFree(const std::filesystem::path& directory) {
   const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
   close(fd);
   return free;
+}
+
+// True once /proc/locks shows a process blocked on a lock of `file` (a line
+// "N: -> ..." naming its inode), within `seconds`.
+inline bool SomeoneWaitsForTheLockOn(const std::filesystem::path& file, int seconds) {
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0) return false;
+  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 inline std::set<std::string> FileNamesIn(const std::filesystem::path& directory) {

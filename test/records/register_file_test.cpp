@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data_directory.hpp"
+#include "flow/program.hpp"
 #include "records_testing.hpp"
 #include "scripted_console.hpp"
 
@@ -35,17 +36,19 @@ class RegisterFileTest : public ::testing::Test {
     state.totalScore = static_cast<std::int16_t>(scores.logic + scores.reasoning + scores.memory +
                                                  scores.knowledge);
     ScriptedConsole console(typed);
-    RegisterCandidate(state, console.Console());
+    flow::RegisterCandidate(state, console.Console());
   }
 
   void AppendMarker(std::string_view typed = "\n") {
     state.totalScore = -1;
     ScriptedConsole console(typed);
-    const RegisterLock lock = AppendEndMarker(state, console.Console());
+    flow::AppendEndMarker(state, console.Console());
   }
 
   DataDirectory directory;
   RunState state;
+  ScoreArray scores;       // what LoadRegisterTotals loads
+  std::int64_t count = 0;  // and how many
 };
 
 // What a candidate line looks like: total, name as typed (at most 22
@@ -81,7 +84,7 @@ TEST_F(RegisterFileTest, NamePromptIsWhiteAtRow12AndTheNameEchoesInGreen) {
   ScriptedConsole run(Typed({"ANA"}));
   run.Console().ClearScreen();
   run.Console().SetTextColor(Colour::White);
-  RegisterCandidate(state, run.Console());
+  flow::RegisterCandidate(state, run.Console());
   run.Console().Flush();
 
   const auto asked = run.ScreenAtWait(0);
@@ -109,7 +112,7 @@ TEST_F(RegisterFileTest, EndMarkerWaitsForTheLineWithoutAPrompt) {
   run.Console().ClearScreen();
   run.Console().SetTextColor(Colour::LightCyan);
   state.totalScore = -1;
-  { const RegisterLock lock = AppendEndMarker(state, run.Console()); }
+  flow::AppendEndMarker(state, run.Console());
   run.Console().Flush();
   ASSERT_EQ(run.Waits(), 1U);
   const auto waiting = run.ScreenAtWait(0);
@@ -157,7 +160,7 @@ TEST_F(RegisterFileTest, MissingRegisterIsErrorTwoAndStaysMissing) {
   } cases[] = {
       {"RegisterCandidate", [&] { Register("", {}); }},
       {"AppendEndMarker", [&] { AppendMarker(""); }},
-      {"LoadRegisterTotals", [&] { LoadRegisterTotals(directory.Fd(), state.scoreArray, state.registerCount); }},
+      {"LoadRegisterTotals", [&] { LoadRegisterTotals(directory.Fd(), scores, count); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,17 +215,17 @@ TEST_F(RegisterFileTest, LoadKeepsEveryLineButTheLast) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     directory.Write("MVZ.DAD", c.register_);
-    state.scoreArray.assign(3, 99);  // whatever an earlier load left
-    state.registerCount = 99;
-    LoadRegisterTotals(directory.Fd(), state.scoreArray, state.registerCount);
-    EXPECT_EQ(state.scoreArray, c.loaded);
-    EXPECT_EQ(state.registerCount, static_cast<std::int64_t>(c.loaded.size()));
+    scores.assign(3, 99);  // whatever an earlier load left
+    count = 99;
+    LoadRegisterTotals(directory.Fd(), scores, count);
+    EXPECT_EQ(scores, c.loaded);
+    EXPECT_EQ(count, static_cast<std::int64_t>(c.loaded.size()));
   }
 }
 
 TEST_F(RegisterFileTest, DamagedLineIsErrorNamingFileAndLine) {
   directory.Write("MVZ.DAD", "-1       \r\n80 ANA 40/21/5/14\r\nXY B 1/2/3/4\r\n-1       \r\n");
-  const auto error = RunErrorOf([&] { LoadRegisterTotals(directory.Fd(), state.scoreArray, state.registerCount); });
+  const auto error = RunErrorOf([&] { LoadRegisterTotals(directory.Fd(), scores, count); });
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->Code(), ErrorCode::InvalidNumericFormat);
   EXPECT_NE(error->Diagnostic().find("MVZ.DAD line 3"), std::string::npos) << error->Diagnostic();

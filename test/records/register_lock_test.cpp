@@ -10,6 +10,7 @@
 
 #include "data_directory.hpp"
 #include "post_test_chain.hpp"
+#include "flow/program.hpp"
 #include "records/register_file.hpp"
 #include "records_testing.hpp"
 #include "scripted_console.hpp"
@@ -21,14 +22,10 @@ namespace {
 using testing::DataDirectory;
 using testing::RegisterLockIsFree;
 
-TEST(RegisterLock, EndMarkerLockIsHeldUntilItsObjectEnds) {
+TEST(RegisterLock, IsHeldUntilItsObjectEnds) {
   DataDirectory directory;
-  RunState state;
-  state.dataDirectory = directory.Fd();
-  state.totalScore = -1;
-  testing::ScriptedConsole keyboard("\n");
   {
-    const RegisterLock lock = AppendEndMarker(state, keyboard.Console());
+    const RegisterLock lock(directory.Fd());
     EXPECT_TRUE(lock.Held());
     EXPECT_FALSE(RegisterLockIsFree(directory.Path()));
   }
@@ -45,10 +42,11 @@ TEST(RegisterLock, IsNeverHeldWhileWaitingForTheKeyboard) {
   testing::StringOutput screen;
   terminal::Console console(keys, screen);
 
-  RegisterCandidate(state, console);
+  flow::RegisterCandidate(state, console);
   state.totalScore = -1;
-  const RegisterLock lock = AppendEndMarker(state, console);
+  flow::AppendEndMarker(state, console);
   EXPECT_EQ(freeAtWait, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(RegisterLockIsFree(directory.Path())) << "the rebuild let the lock go";
 }
 
 // A lock held elsewhere is waited for, and the append follows its release.
@@ -62,9 +60,11 @@ TEST(RegisterLock, HeldLockIsWaitedFor) {
     RunState state;
     state.dataDirectory = directory.Fd();
     testing::ScriptedConsole keyboard("ANA\n");
-    RegisterCandidate(state, keyboard.Console());
+    flow::RegisterCandidate(state, keyboard.Console());
   });
-  usleep(200 * 1000);
+  // The kernel lists a process blocked on a lock as a waiter on the file.
+  EXPECT_TRUE(testing::SomeoneWaitsForTheLockOn(directory.Path() / "MVZ.DAD", 10))
+      << "the child never waited for the lock";
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the append did not wait for the lock";
   EXPECT_EQ(directory.Read("MVZ.DAD"), testing::StartingRegister);

@@ -146,17 +146,14 @@ TEST_F(PrintedReport, UnopenablePrinterFailsAtTheFirstWrite) {
   EXPECT_EQ(run.Console().View().CurrentColour(), Colour::White);
 }
 
-TEST_F(PrintedReport, MissingRankingStopsThePaperAfterTheTotalBlock) {
+// The paper shows the count the screen showed: the report reads no data
+// file, so a ranking gone meanwhile still leaves the whole report.
+TEST_F(PrintedReport, PrintsTheCountItWasGivenWithoutReadingTheRanking) {
   directory.Remove("MVZ.SAI");
   ScriptedConsole run("");
   terminal::Printer printer(PrinterPath());
-  try {
-    PrintReport(state, run.Console(), printer);
-    FAIL() << "the report went on without a ranking";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.Code(), ErrorCode::FileNotFound);
-  }
-  EXPECT_EQ(Paper(), FirstLines(Band2Report, 20));
+  PrintReport(state, run.Console(), printer);
+  EXPECT_EQ(Paper(), Band2Report);
 }
 
 }  // namespace

@@ -170,27 +170,19 @@ TEST_F(ResultScreen, OnlyACapitalSPrints) {
     typed.push_back("ok");
     Run(typed);
     SCOPED_TRACE("answer \"" + c.typed.front() + "\"");
-    EXPECT_EQ(state.printAnswer, c.answer);
     EXPECT_EQ(Printed(), c.prints);
   }
 }
 
-TEST_F(ResultScreen, MissingRankingEndsTheRunBelowTheTotalBlock) {
+// The sheet shows what the run has found out: the result screen reads no
+// data file, so a ranking gone meanwhile changes nothing on it or on paper.
+TEST_F(ResultScreen, ShowsTheCountItWasGivenWithoutReadingTheRanking) {
   directory.Remove("MVZ.SAI");
-  ScriptedConsole run(Typed({"S", "ok"}));
-  terminal::Printer printer(PrinterPath());
-  try {
-    ShowResults(state, run.Console(), printer);
-    FAIL() << "the result screen went on without a ranking";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.Code(), ErrorCode::FileNotFound);
-  }
-  run.Console().Flush();
-  const auto screen = run.FinalScreen();
-  EXPECT_EQ(screen->TrimmedRow(19), SheetRows[18]);
-  EXPECT_EQ(screen->TrimmedRow(20), "");
-  EXPECT_EQ(run.Waits(), 0U);
-  EXPECT_FALSE(Printed());
+  const auto run = Run({"S", "ok"});
+  const auto screen = run->ScreenAtWait(0);
+  EXPECT_EQ(screen->TrimmedRow(20), SheetRows[19]);
+  EXPECT_EQ(screen->TrimmedRow(21), SheetRows[20]);
+  EXPECT_NE(Paper().find("Total Candidatos   : 4"), std::string::npos) << Paper();
 }
 
 }  // namespace

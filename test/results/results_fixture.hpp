@@ -24,6 +24,7 @@ class ResultsFixture : public ::testing::Test {
     state.dataDirectory = directory.Fd();
     state.CandidateName = "MARIA DA SILVA";
     state.rankPosition = 3;
+    state.candidateCount = 4;  // the ranking's three and this one
     SetScores(30, 9, 4, 14);  // 63%, 23%, 57%, 70%; total 57, 50%, band 2
   }
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "tests/answer_checkers.hpp"
+#include "tests/section_title.hpp"
 #include "tests/sections.hpp"
 #include "tests/text_checks.hpp"
 #include "terminal/pieces.hpp"
-#include "terminal/utf8.hpp"
 
 namespace mvz::battery {
 namespace {
@@ -161,22 +161,15 @@ static_assert(static_cast<int>(Analogies.size()) * WordItemPoints + 2 * PointsPe
 
 // ---- The screens ---------------------------------------------------------
 
-void ShowTitle(terminal::Console& console) {
-  console.ClearScreen();
-  console.MoveCursor(31, 12);
-  console.SetTextColor(LightCyan);
-  console.WriteLine("TESTE DE RACIOCINIO ");
-  // Not a hidden pause: what is typed here shows in light cyan.
-  console.ReadLetterLine();
-}
+// Not a hidden pause: what is typed here shows in light cyan.
+constexpr SectionTitle Title{"TESTE DE RACIOCINIO ", LightCyan, 31, /*hiddenPause=*/false};
 
 void AskAnalogies(RunState& state, terminal::Console& console) {
   console.ClearScreen();
   terminal::Draw(console, AnalogyExplanation);
   for (const WordItem& item : Analogies) {
     console.WriteText(item.prompt);
-    state.ExpectedWord = terminal::FirstCharacters(item.key, WordLength);
-    CheckWordItem(state, console);
+    CheckWordItem(state, console, item.key);
   }
 }
 
@@ -185,15 +178,15 @@ void AskNumberTable(RunState& state, terminal::Console& console) {
   console.ClearScreen();
   terminal::Draw(console, NumberTable);
   console.SetTextColor(LightCyan);
-  state.TypedPairFirst = console.ReadNumber();
-  state.TypedPairSecond = console.ReadNumber();
+  const std::int16_t typedPairFirst = console.ReadNumber();
+  const std::int16_t typedPairSecond = console.ReadNumber();
   console.SkipRestOfLine();
   console.SetTextColor(White);
   // Both right earn both tests' points, one right only the second test's.
-  if (state.TypedPairFirst == FirstGap && state.TypedPairSecond == SecondGap) {
+  if (typedPairFirst == FirstGap && typedPairSecond == SecondGap) {
     state.reasoningScore += PointsPerGap;
   }
-  if (state.TypedPairFirst == FirstGap || state.TypedPairSecond == SecondGap) {
+  if (typedPairFirst == FirstGap || typedPairSecond == SecondGap) {
     state.reasoningScore += PointsPerGap;
   }
 }
@@ -201,8 +194,7 @@ void AskNumberTable(RunState& state, terminal::Console& console) {
 void AskPlaced(RunState& state, terminal::Console& console, const PlacedNumberItem& item) {
   console.MoveCursor(item.column, item.row);
   console.WriteText(item.prompt);
-  state.ExpectedNumber = item.key;
-  CheckNumberItem(state, console);
+  CheckNumberItem(state, console, item.key);
 }
 
 void AskSeries(RunState& state, terminal::Console& console) {
@@ -223,8 +215,7 @@ void AskPuzzle(RunState& state, terminal::Console& console, const Puzzle& puzzle
   console.SetTextColor(White);
   for (int i = 0; i < puzzle.emptyLines; ++i) console.WriteLine();
   console.WriteText(AnswerPrompt);
-  state.ExpectedNumber = puzzle.key;
-  CheckNumberItem(state, console);
+  CheckNumberItem(state, console, puzzle.key);
 }
 
 void AskLastSeries(RunState& state, terminal::Console& console) {
@@ -237,7 +228,7 @@ void AskLastSeries(RunState& state, terminal::Console& console) {
 }  // namespace
 
 void ReasoningTest(RunState& state, terminal::Console& console) {
-  ShowTitle(console);
+  ShowSectionTitle(console, Title);
   AskAnalogies(state, console);
   AskNumberTable(state, console);
   AskSeries(state, console);

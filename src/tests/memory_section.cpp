@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tests/answer_checkers.hpp"
+#include "tests/section_title.hpp"
 #include "tests/sections.hpp"
 #include "tests/text_checks.hpp"
 #include "terminal/pieces.hpp"
@@ -64,13 +65,7 @@ constexpr std::array RecallHeading{
     EmptyLines(LightCyan, 3),
 };
 
-void ShowTitle(terminal::Console& console) {
-  console.ClearScreen();
-  console.SetTextColor(Yellow);
-  console.MoveCursor(32, 12);
-  console.WriteLine("TESTE DE MEMORIA");
-  console.PauseHidden();
-}
+constexpr SectionTitle Title{"TESTE DE MEMORIA", Yellow, 32};
 
 // The text speaks of two minutes, but the screen stays until a line is typed.
 void ShowStudyScreen(terminal::Console& console) {
@@ -87,15 +82,14 @@ void AskRecall(RunState& state, terminal::Console& console) {
   console.SetTextColor(White);  // the checker keeps it, so answers show in white
   for (const MemoryItem& item : Items) {
     console.WriteText(item.recallPrompt);
-    state.ExpectedNumber = item.key;
-    CheckMemoryItem(state, console);
+    CheckMemoryItem(state, console, item.key);
   }
 }
 
 }  // namespace
 
 void MemoryTest(RunState& state, terminal::Console& console) {
-  ShowTitle(console);
+  ShowSectionTitle(console, Title);
   ShowStudyScreen(console);
   AskRecall(state, console);
 }

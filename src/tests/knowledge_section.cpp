@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tests/answer_checkers.hpp"
+#include "tests/section_title.hpp"
 #include "tests/sections.hpp"
 #include "tests/text_checks.hpp"
 #include "terminal/pieces.hpp"
@@ -118,13 +119,7 @@ constexpr std::array Instruction{
 
 constexpr std::string_view AnswerPrompt = "Digite a letra : ";
 
-void ShowTitle(terminal::Console& console) {
-  console.ClearScreen();
-  console.SetTextColor(Green);
-  console.MoveCursor(29, 12);
-  console.WriteLine("TESTE DE CONHECIMENTOS");
-  console.PauseHidden();
-}
+constexpr SectionTitle Title{"TESTE DE CONHECIMENTOS", Green, 29};
 
 void Ask(RunState& state, terminal::Console& console, const KnowledgeQuestion& question,
          bool first) {
@@ -133,20 +128,19 @@ void Ask(RunState& state, terminal::Console& console, const KnowledgeQuestion& q
   for (int i = 0; i < 3; ++i) console.WriteLine();
   console.SetTextColor(Green);
   console.WriteLine(question.stem);
-  state.ExpectedLetter = question.key;
   for (int i = 0; i < question.emptyLinesAfterStem; ++i) console.WriteLine();
   console.SetTextColor(White);
   for (std::string_view option : question.options) console.WriteLine(option);
   console.WriteLine();
   console.WriteLine();
   console.WriteText(AnswerPrompt);
-  CheckKnowledgeItem(state, console);
+  CheckKnowledgeItem(state, console, question.key);
 }
 
 }  // namespace
 
 void KnowledgeTest(RunState& state, terminal::Console& console) {
-  ShowTitle(console);
+  ShowSectionTitle(console, Title);
   for (std::size_t q = 0; q < Questions.size(); ++q) Ask(state, console, Questions[q], q == 0);
 }
 

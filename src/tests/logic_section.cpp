@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tests/answer_checkers.hpp"
+#include "tests/section_title.hpp"
 #include "tests/sections.hpp"
 #include "tests/text_checks.hpp"
 #include "terminal/pieces.hpp"
@@ -116,18 +117,12 @@ static_assert(StemBlanksOnlyWhereMeant());
 static_assert(StemsFitTheirRows());
 static_assert(Items.size() * LogicItemPoints == LogicMaximum);
 
-void ShowTitle(terminal::Console& console) {
-  console.ClearScreen();
-  console.SetTextColor(LightRed);
-  console.MoveCursor(33, 12);
-  console.WriteLine("TESTE DE LOGICA");
-  console.PauseHidden();
-}
+constexpr SectionTitle Title{"TESTE DE LOGICA", LightRed, 33};
 
 }  // namespace
 
 void LogicTest(RunState& state, terminal::Console& console) {
-  ShowTitle(console);
+  ShowSectionTitle(console, Title);
   for (std::size_t index = 0; index < Stems.size(); ++index) {
     const int question = static_cast<int>(index) + 1;
     const LogicStem& stem = Stems[index];
@@ -141,8 +136,7 @@ void LogicTest(RunState& state, terminal::Console& console) {
     for (const LogicItem& item : Items) {
       if (item.question != question) continue;
       console.WriteText(item.prompt);
-      state.ExpectedLetter = item.key;
-      CheckLogicItem(state, console);
+      CheckLogicItem(state, console, item.key);
     }
   }
 }

@@ -1,0 +1,18 @@
+// What a finished test does to the records after its result screen: the end
+// marker and the new ranking, as one update of the register.
+#pragma once
+
+#include <string_view>
+
+#include "mvz/file_handle.hpp"
+
+namespace mvz::records {
+
+// Takes the register lock, appends `endMarkerLine` through `registerFile`,
+// then loads the register's totals, sorts them and replaces the ranking, all
+// before the lock is let go: the rebuild always sees its own marker last, and
+// no other run appends in between.
+void AppendEndMarkerAndRebuildRanking(int dataDirectory, const FileHandle& registerFile,
+                                      std::string_view endMarkerLine);
+
+}  // namespace mvz::records

@@ -1,0 +1,23 @@
+#include "terminal/system_calls.hpp"
+
+#include <unistd.h>
+
+namespace mvz::terminal {
+
+bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset) {
+  while (!bytes.empty()) {
+    const ssize_t written = RetryOnInterrupt([&] {
+      return offset ? pwrite(fd, bytes.data(), bytes.size(), *offset) : write(fd, bytes.data(), bytes.size());
+    });
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = EIO;  // no progress and no reason given
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (offset) *offset += written;
+  }
+  return true;
+}
+
+}  // namespace mvz::terminal

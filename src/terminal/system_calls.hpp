@@ -1,0 +1,28 @@
+// The system-call patterns every layer needs, written once: retrying a call
+// that a signal interrupted, and writing every byte of a buffer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+
+namespace mvz::terminal {
+
+// Calls `call` again for as long as it fails with EINTR. Our signal handlers
+// only record, so an interrupted call has nothing to undo.
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
+
+// Writes all of `bytes`, at `offset` when given (pwrite) or at the file's
+// own offset otherwise. A write that stops short is taken up where it
+// stopped. False, with errno set, once one fails.
+bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std::nullopt);
+
+}  // namespace mvz::terminal
