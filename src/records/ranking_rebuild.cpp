@@ -10,10 +10,9 @@
 
 namespace mvz::records {
 
-void AppendEndMarkerAndRebuildRanking(int dataDirectory, const FileHandle& registerFile,
-                                      std::string_view endMarkerLine) {
-  const RegisterLock lock(dataDirectory);
-  AppendRegisterLine(registerFile.Get(), endMarkerLine);
+void AppendEndMarkerAndRebuildRanking(int dataDirectory, std::string_view endMarkerLine, const BusyWait& busy) {
+  const RegisterLock lock(dataDirectory, busy);
+  AppendRegisterLine(lock.Fd(), endMarkerLine);
   ScoreArray scores;
   std::int64_t registerCount = 0;
   LoadRegisterTotals(dataDirectory, scores, registerCount);

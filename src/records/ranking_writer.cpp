@@ -17,6 +17,7 @@
 #include "records/data_files.hpp"
 #include "records/durable_write.hpp"
 #include "records/ranking_file.hpp"
+#include "records/ranking_place.hpp"
 #include "terminal/system_calls.hpp"
 
 namespace mvz::records {
@@ -153,10 +154,13 @@ void SyncDirectory(int directory) {
 }  // namespace
 
 void WriteRanking(int dataDirectory, const ScoreArray& scores, std::int64_t n) {
-  const struct stat old = StatusOf(OpenDataFile(dataDirectory, RankingFileName, O_RDONLY).Get());
+  // A followed link at MVZ.SAI stays; the file it points to is replaced.
+  const RankingPlace place = FindRanking(dataDirectory);
+  const int folder = place.folder.Get();
+  const struct stat old = StatusOf(OpenDataFile(folder, place.name, O_RDONLY).Get());
   const auto count = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(scores.size()));
 
-  TemporaryRanking ranking(dataDirectory);
+  TemporaryRanking ranking(folder);
   auto lines = std::make_unique<LineChunk>();
   PositionText position;
   for (std::int64_t i = 0; i < count; ++i) {
@@ -169,8 +173,8 @@ void WriteRanking(int dataDirectory, const ScoreArray& scores, std::int64_t n) {
   }
   ranking.Write(lines->Bytes());
   KeepAccessOf(old, ranking.Fd());
-  ranking.RenameOver(RankingFileName);
-  SyncDirectory(dataDirectory);
+  ranking.RenameOver(place.name);
+  SyncDirectory(folder);
 }
 
 }  // namespace mvz::records

@@ -46,9 +46,9 @@ FileHandle OpenRegisterForAppending(int dataDirectory) {
   return OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
 }
 
-void AppendCandidate(int dataDirectory, const FileHandle& registerFile, std::string_view line) {
-  const RegisterLock lock(dataDirectory);
-  AppendRegisterLine(registerFile.Get(), line);
+void AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy) {
+  const RegisterLock lock(dataDirectory, busy);
+  AppendRegisterLine(lock.Fd(), line);
 }
 
 void LoadRegisterTotals(int dataDirectory, ScoreArray& scores, std::int64_t& count) {

@@ -10,19 +10,21 @@
 #include <optional>
 
 #include "mvz/run_error.hpp"
+#include "terminal/link_rule.hpp"
 #include "terminal/slow_wait.hpp"
 #include "terminal/system_calls.hpp"
 
 namespace mvz::terminal {
 namespace {
 
+constexpr std::string_view DefaultPrinter = "LPT1";
 constexpr std::string_view PrinterNotice = "Aguardando a impressora... (Ctrl-C encerra)";
 
 }  // namespace
 
 std::string PrinterPathFromEnvironment() {
   const char* path = std::getenv("MVZ_PRINTER");
-  return path != nullptr && *path != '\0' ? path : "LPT1";
+  return path != nullptr && *path != '\0' ? path : std::string(DefaultPrinter);
 }
 
 RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
@@ -39,7 +41,20 @@ void Printer::Send(const std::string& bytes) {
     // Opened and written without blocking: a device that is not ready must
     // not hold the program where no key can reach it. A FIFO without a
     // reader is a printer that is not there at all.
-    const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    // The default spool file sits in a folder others may write to, so a link
+    // there is followed only by the link rule; a printer named in
+    // MVZ_PRINTER is the user's own choice and is taken as given.
+    constexpr int Flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const bool spoolFile = path_ == DefaultPrinter;
+    int fd = open(path_.c_str(), Flags | (spoolFile ? O_NOFOLLOW : 0), 0666);
+    if (fd < 0 && errno == ELOOP && spoolFile) {
+      if (const auto owner = UntrustedLinkOwner(AT_FDCWD, path_.c_str())) {
+        throw RunError(ErrorCode::PrinterWriteFault,
+                       "printer " + path_ + ": a symbolic link of another user (uid " + std::to_string(*owner) +
+                           "), not followed; remove it, or set MVZ_PRINTER to the printer");
+      }
+      fd = open(path_.c_str(), Flags, 0666);
+    }
     if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
     device_ = FileHandle(fd);
   }
