@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,7 +48,9 @@ void Printer::Send(const std::string& bytes) {
     constexpr int Flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const bool spoolFile = path_ == DefaultPrinter;
     int fd = open(path_.c_str(), Flags | (spoolFile ? O_NOFOLLOW : 0), 0666);
-    if (fd < 0 && errno == ELOOP && spoolFile) {
+    struct stat link {};
+    // ELOOP as a rule; some kernels refuse such a link in a sticky folder with EACCES.
+    if (fd < 0 && spoolFile && lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
       if (const auto owner = UntrustedLinkOwner(AT_FDCWD, path_.c_str())) {
         throw RunError(ErrorCode::PrinterWriteFault,
                        "printer " + path_ + ": a symbolic link of another user (uid " + std::to_string(*owner) +
@@ -57,6 +60,15 @@ void Printer::Send(const std::string& bytes) {
     }
     if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
     device_ = FileHandle(fd);
+    // A spool file with a second name may be another file in disguise (the
+    // register, say): the report is not written into it.
+    struct stat status {};
+    if (spoolFile && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1) {
+      device_.Close();
+      throw RunError(ErrorCode::PrinterWriteFault,
+                     "printer " + path_ + ": a file with other names (a hard link), not written; remove it, "
+                     "or set MVZ_PRINTER to the printer");
+    }
   }
   std::optional<SlowWait> slow;
   for (std::size_t sent = 0; sent < bytes.size();) {

@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,7 @@ const std::string RankingAfter = " 1 114\r\n 2 -1\r\n";
 // Road indices of the waits.
 constexpr std::size_t NameWait = 59;
 constexpr std::size_t PrintWait = 60;
+constexpr std::size_t EndMarkerWait = 62;  // the blank screen whose line comes before the end marker
 
 std::string AsTyped(const Lines& road) {
   std::string typed;
@@ -52,18 +59,183 @@ struct Outcome {
 struct SharingCase {
   const char* what;
   std::function<void(const Scene&)> prepare = {};  // before the program starts
-  // How the run is driven. Without one, the whole road is typed on a
+  // How the run is driven. Without one, the road of `answers` is typed on a
   // terminal, or piped when `pipeInput` is set.
   std::function<void(PtySession&, const Scene&)> drive = {};
+  Answers answers = {};
   std::optional<std::string> pipeInput = {};
   std::vector<std::string> environment = {};
   long addressSpaceLimit = 0;  // RLIMIT_AS, if not 0
   Outcome expected;
   std::string message = {};      // on the terminal (or standard output) when not empty
   std::string diagnostic = {};   // on standard error, for piped runs
-  std::string endRegister;
-  std::string endRanking;
+  // The data files afterwards, byte for byte (not looked at when absent:
+  // a planted FIFO or link stands there).
+  std::optional<std::string> endRegister = {};
+  std::optional<std::string> endRanking = {};
+  std::function<void(const Scene&)> verify = {};  // what else must hold afterwards
+  bool drawn = true;  // false: refused at start-up, before anything is drawn
 };
+
+// A private file of the candidate's, beside the folder, that a planted name
+// points at: it must come out of every run as it went in.
+const std::string Secret = "the candidate's own notes\n";
+
+std::filesystem::path PrivateFile(const Scene& s) { return s.folder.Outside("private.txt"); }
+
+void MakePrivateFile(const Scene& s) {
+  const auto path = PrivateFile(s);
+  std::ofstream(path, std::ios::binary) << Secret;
+  ASSERT_EQ(chown(path.c_str(), s.users.First().uid, s.users.First().gid), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+}
+
+std::string ReadPath(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void PrivateFileUntouched(const Scene& s) { EXPECT_EQ(ReadPath(PrivateFile(s)), Secret) << "planted target"; }
+
+enum class Plant { LinkToPrivateFile, DanglingLink, Fifo, HardLinkToRegister };
+
+// The second user of the folder puts something under `name`, where the
+// data file (if any) has been taken away first.
+std::function<void(const Scene&)> Planted(const std::string& name, Plant plant) {
+  return [name, plant](const Scene& s) {
+    MakePrivateFile(s);
+    const auto at = s.folder / name;
+    if (plant != Plant::HardLinkToRegister) std::filesystem::remove(at);
+    const std::string target = PrivateFile(s).string();
+    const std::string registerPath = (s.folder / "MVZ.DAD").string();
+    ASSERT_TRUE(ActAs(s.users.Second(), [&] {
+      switch (plant) {
+        case Plant::LinkToPrivateFile: return symlink(target.c_str(), at.c_str()) == 0;
+        case Plant::DanglingLink: return symlink("/nonexistent/MVZ", at.c_str()) == 0;
+        case Plant::Fifo: return mkfifo(at.c_str(), 0666) == 0;
+        case Plant::HardLinkToRegister: return link(registerPath.c_str(), at.c_str()) == 0;
+      }
+      return false;
+    })) << "the second user could not plant " << name;
+  };
+}
+
+// The data file `name` as another user's leftover: theirs, mode 0644.
+std::function<void(const Scene&)> OwnedBySecond(const std::string& name, std::string bytes) {
+  return [name, bytes](const Scene& s) { s.folder.Write(name, bytes, s.users.Second(), 0644); };
+}
+
+// Holds the register's lock from a process of the second user until
+// released: a write lock (who may write the register), a read lock or the
+// old flock (who may only read it).
+class LockHolder {
+ public:
+  enum class Kind { WriteLock, ReadLock, Flock };
+
+  LockHolder(const Account& who, const std::filesystem::path& file, Kind kind) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      BecomeUser(who);
+      close(ready[0]);
+      close(release_[1]);
+      const int fd = open(file.c_str(), kind == Kind::WriteLock ? O_RDWR : O_RDONLY);
+      struct flock lock {};
+      lock.l_type = kind == Kind::WriteLock ? F_WRLCK : F_RDLCK;
+      lock.l_whence = SEEK_SET;
+      const bool held = fd >= 0 && (kind == Kind::Flock ? flock(fd, LOCK_EX) == 0 : fcntl(fd, F_OFD_SETLK, &lock) == 0);
+      if (!held || write(ready[1], "h", 1) != 1) _exit(1);
+      char c = 0;
+      (void)!read(release_[0], &c, 1);  // until the parent closes its end
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    pollfd held{ready[0], POLLIN, 0};
+    char c = 0;
+    held_ = poll(&held, 1, 10000) == 1 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+  }
+  ~LockHolder() { Release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  [[nodiscard]] bool Held() const { return held_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    close(release_[1]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool held_ = false;
+};
+
+constexpr std::string_view LockNotice = "Aguardando outro candidato terminar... (Ctrl-C encerra)";
+
+enum class LockEnd { Release, CtrlC, Sigterm };
+
+// Types the road; just before the line at wait `at` (which leads to an
+// append) the second user takes the lock. With a lock that blocks, the
+// notice must come, over an otherwise untouched screen row 25, and `end`
+// decides how the wait ends.
+std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, LockHolder::Kind kind, bool blocks,
+                                                           LockEnd end) {
+  return [=](PtySession& pty, const Scene& scene) {
+    const Lines road = RoadOf(Answers{});
+    std::optional<LockHolder> holder;
+    for (std::size_t wait = 0; wait < road.size() && pty.WaitUntilWaiting(); ++wait) {
+      if (wait == at) {
+        holder.emplace(scene.users.Second(), scene.folder / "MVZ.DAD", kind);
+        ASSERT_TRUE(holder->Held());
+      }
+      pty.Type(road[wait] + "\r");
+      if (wait != at || !blocks) continue;
+      ASSERT_TRUE(pty.WaitForOutput(LockNotice)) << pty.Screen().Dump();
+      EXPECT_EQ(pty.Screen().Row(25).substr(0, LockNotice.size()), LockNotice);
+      if (end == LockEnd::CtrlC) pty.Type("\x03");
+      if (end == LockEnd::Sigterm) pty.Signal(SIGTERM);
+      if (end != LockEnd::Release) {
+        pty.WaitForExit();
+        return;
+      }
+      holder->Release();
+    }
+  };
+}
+
+// The register saved by an editor or sed -i while the candidate is at wait
+// `at`: a new file under the old name, the old one unlinked.
+std::function<void(PtySession&, const Scene&)> RegisterRenamedOverAt(std::size_t at) {
+  return [at](PtySession& pty, const Scene& scene) {
+    const Lines road = RoadOf(Answers{});
+    for (std::size_t wait = 0; wait < road.size() && pty.WaitUntilWaiting(); ++wait) {
+      if (wait == at) {
+        const std::string bytes = scene.folder.Read("MVZ.DAD");
+        const std::string edit = (scene.folder / "MVZ.DAD.edit").string();
+        const std::string name = (scene.folder / "MVZ.DAD").string();
+        EXPECT_TRUE(ActAs(scene.users.First(), [&] {
+          std::ofstream(edit, std::ios::binary) << bytes;
+          return rename(edit.c_str(), name.c_str()) == 0;
+        }));
+      }
+      pty.Type(road[wait] + "\r");
+    }
+  };
+}
+
+Answers Printing() {
+  Answers answers;
+  answers.print = "S";
+  return answers;
+}
 
 // A pipe to a printer whose reader never reads: its buffer is shrunk to one
 // page and filled, so the program's first write finds no room.
@@ -154,7 +326,12 @@ std::vector<SharingCase> Cases() {
          s.folder.Write("MVZ.DAD", lines, s.users.First(), 0664);
        },
        .pipeInput = AsTyped(RoadOf(Answers{})), .addressSpaceLimit = 64L << 20,
-       .expected = {203}, .message = "Runtime error 203", .endRegister = "", .endRanking = StartRanking},
+       .expected = {203}, .message = "Runtime error 203", .endRanking = StartRanking,
+       .verify = [](const Scene& s) {
+         // Too big to compare in a message: its end tells.
+         const std::string now = s.folder.Read("MVZ.DAD");
+         EXPECT_EQ(now.substr(now.size() - Candidate.size() - Marker.size()), Candidate + Marker);
+       }},
       {.what = "printer that takes no data, Ctrl-C", .drive = StuckAtThePrinter([](PtySession& p) { p.Type("\x03"); }),
        .environment = {printer}, .expected = {255}, .message = "^C",
        .endRegister = Start + Candidate, .endRanking = StartRanking},
@@ -178,6 +355,75 @@ std::vector<SharingCase> Cases() {
        .endRegister = Start, .endRanking = StartRanking},
       {.what = "SIGQUIT", .drive = SignalAtTheOpeningScreen(SIGQUIT), .expected = {-1, SIGQUIT},
        .endRegister = Start, .endRanking = StartRanking},
+
+      // Names planted by the second user of the folder.
+      {.what = "MVZ.DAD a link of another user to a private file",
+       .prepare = Planted("MVZ.DAD", Plant::LinkToPrivateFile), .expected = {5},
+       .message = "MVZ.DAD in", .endRanking = StartRanking, .verify = PrivateFileUntouched, .drawn = false},
+      {.what = "MVZ.SAI a link of another user to a private file",
+       .prepare = Planted("MVZ.SAI", Plant::LinkToPrivateFile), .expected = {5},
+       .message = "a symbolic link of another user", .endRegister = Start, .verify = PrivateFileUntouched, .drawn = false},
+      {.what = "LPT1 a link of another user to a private file",
+       .prepare = Planted("LPT1", Plant::LinkToPrivateFile), .answers = Printing(), .expected = {160},
+       .message = "printer LPT1: a symbolic link of another user", .endRegister = Start + Candidate,
+       .endRanking = StartRanking, .verify = PrivateFileUntouched},
+      {.what = "MVZ.DAD a dangling link of another user", .prepare = Planted("MVZ.DAD", Plant::DanglingLink),
+       .expected = {5}, .message = "a symbolic link of another user", .endRanking = StartRanking, .drawn = false},
+      {.what = "MVZ.SAI a dangling link of another user", .prepare = Planted("MVZ.SAI", Plant::DanglingLink),
+       .expected = {5}, .message = "a symbolic link of another user", .endRegister = Start, .drawn = false},
+      {.what = "LPT1 a dangling link of another user", .prepare = Planted("LPT1", Plant::DanglingLink),
+       .answers = Printing(), .expected = {160}, .message = "printer LPT1: a symbolic link of another user",
+       .endRegister = Start + Candidate, .endRanking = StartRanking},
+      {.what = "MVZ.DAD a FIFO", .prepare = Planted("MVZ.DAD", Plant::Fifo), .expected = {5},
+       .message = "MVZ.DAD in", .endRanking = StartRanking, .drawn = false},
+      {.what = "MVZ.SAI a FIFO", .prepare = Planted("MVZ.SAI", Plant::Fifo), .expected = {5},
+       .message = "not a regular file", .endRegister = Start, .drawn = false},
+      {.what = "LPT1 a hard link to the register", .prepare = Planted("LPT1", Plant::HardLinkToRegister),
+       .answers = Printing(), .expected = {160}, .message = "printer LPT1: a file with other names",
+       .endRegister = Start + Candidate, .endRanking = StartRanking},
+      {.what = "MVZ.DAD a leftover of another user", .prepare = OwnedBySecond("MVZ.DAD", Start),
+       .expected = {5}, .message = "MVZ.DAD in", .endRegister = Start, .endRanking = StartRanking},
+      {.what = "MVZ.SAI a leftover of another user", .prepare = OwnedBySecond("MVZ.SAI", StartRanking),
+       .expected = {5}, .message = "MVZ.SAI in", .endRegister = Start, .endRanking = StartRanking},
+      {.what = "MVZ.SAI read-only (0444)",
+       .prepare = [](const Scene& s) { s.folder.Write("MVZ.SAI", StartRanking, s.users.First(), 0444); },
+       .expected = {5}, .message = "read-only for this user", .endRegister = Start, .endRanking = StartRanking},
+      {.what = "MVZ.SAI the candidate's own link: kept, its file replaced",
+       .prepare = [](const Scene& s) {
+         s.folder.Write("real.SAI", StartRanking, s.users.First(), 0664);
+         std::filesystem::remove(s.folder / "MVZ.SAI");
+         const std::string at = (s.folder / "MVZ.SAI").string();
+         ASSERT_TRUE(ActAs(s.users.First(), [&] { return symlink("real.SAI", at.c_str()) == 0; }));
+       },
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter,
+       .verify = [](const Scene& s) {
+         EXPECT_TRUE(std::filesystem::is_symlink(s.folder / "MVZ.SAI")) << "the link is kept";
+         EXPECT_EQ(s.folder.Read("real.SAI"), RankingAfter);
+       }},
+
+      // The register saved under its name by an editor at each wait that
+      // leads to an append.
+      {.what = "register renamed over at the name", .drive = RegisterRenamedOverAt(NameWait),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
+      {.what = "register renamed over before the end marker", .drive = RegisterRenamedOverAt(EndMarkerWait),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
+
+      // The lock, held by another user.
+      {.what = "lock held by a writer at the name, then let go",
+       .drive = LockHeldAt(NameWait, LockHolder::Kind::WriteLock, true, LockEnd::Release),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
+      {.what = "lock held by a writer at the name, Ctrl-C",
+       .drive = LockHeldAt(NameWait, LockHolder::Kind::WriteLock, true, LockEnd::CtrlC),
+       .expected = {255}, .message = "^C", .endRegister = Start, .endRanking = StartRanking},
+      {.what = "lock held by a writer before the end marker, SIGTERM",
+       .drive = LockHeldAt(EndMarkerWait, LockHolder::Kind::WriteLock, true, LockEnd::Sigterm),
+       .expected = {-1, SIGTERM}, .endRegister = Start + Candidate, .endRanking = StartRanking},
+      {.what = "read lock of a reader, then let go",
+       .drive = LockHeldAt(NameWait, LockHolder::Kind::ReadLock, true, LockEnd::Release),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
+      {.what = "flock of a reader is no lock to the program",
+       .drive = LockHeldAt(NameWait, LockHolder::Kind::Flock, false, LockEnd::Release),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
   };
 }
 
@@ -211,7 +457,7 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
     if (c.drive) {
       c.drive(pty, scene);
     } else {
-      const Lines road = RoadOf(Answers{});
+      const Lines road = RoadOf(c.answers);
       for (std::size_t wait = 0; wait < road.size() && pty.WaitUntilWaiting(); ++wait) pty.Type(road[wait] + "\r");
     }
     end = pty.WaitForExit();
@@ -219,18 +465,21 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
       EXPECT_NE(end.output.find(c.message), std::string::npos) << pty.Screen().Dump();
     }
     EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven())) << "terminal modes given back";
-    EXPECT_NE(end.output.find("\x1b[0m\x1b[?25h"), std::string::npos) << "colours reset and cursor shown";
+    if (c.drawn) {
+      EXPECT_NE(end.output.find("\x1b[0m\x1b[?25h"), std::string::npos) << "colours reset and cursor shown";
+    } else {
+      EXPECT_EQ(end.output.find('\x1b'), std::string::npos) << "nothing but the message";
+    }
   }
   EXPECT_EQ(end.exitStatus, c.expected.exitStatus);
   EXPECT_EQ(end.signal, c.expected.signal);
-  if (!c.endRegister.empty()) {
-    EXPECT_EQ(folder.Read("MVZ.DAD"), c.endRegister);
-  } else {
-    // Too big to compare in a message: its size and its end tell.
-    const std::string now = folder.Read("MVZ.DAD");
-    EXPECT_EQ(now.substr(now.size() - Candidate.size() - Marker.size()), Candidate + Marker);
+  if (c.endRegister) {
+    EXPECT_EQ(folder.Read("MVZ.DAD"), *c.endRegister);
   }
-  EXPECT_EQ(folder.Read("MVZ.SAI"), c.endRanking);
+  if (c.endRanking) {
+    EXPECT_EQ(folder.Read("MVZ.SAI"), *c.endRanking);
+  }
+  if (c.verify) c.verify(scene);
 }
 
 TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {

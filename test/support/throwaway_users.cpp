@@ -50,12 +50,12 @@ Account MakeUser(const std::string& group, gid_t gid) {
   return account;
 }
 
-void BecomeOrExit(const Account& account) {
+}  // namespace
+
+void BecomeUser(const Account& account) {
   const gid_t groups[] = {account.gid};
   if (setgroups(1, groups) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0) _exit(126);
 }
-
-}  // namespace
 
 bool ThrowawayUsers::Possible() { return geteuid() == 0 && access("/usr/sbin/useradd", X_OK) == 0; }
 
@@ -131,7 +131,7 @@ std::function<void()> StartAs(const Account& account) {
   return [account] {
     const int program = open(ProgramPath().c_str(), O_RDONLY | O_CLOEXEC);
     if (program < 0) _exit(126);
-    BecomeOrExit(account);
+    BecomeUser(account);
     char* const arguments[] = {const_cast<char*>("mvz"), nullptr};
     fexecve(program, arguments, environ);
     _exit(127);
@@ -142,7 +142,7 @@ bool ActAs(const Account& account, const std::function<bool()>& work) {
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
-    BecomeOrExit(account);
+    BecomeUser(account);
     umask(002);
     _exit(work() ? 0 : 1);
   }

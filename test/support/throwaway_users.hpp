@@ -58,6 +58,9 @@ class SharedFolder {
   [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
   [[nodiscard]] std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   [[nodiscard]] SharedKind Kind() const { return kind_; }
+  // A path beside the folder, in the private parent: where a candidate's
+  // own files stand for the tests.
+  [[nodiscard]] std::filesystem::path Outside(const std::string& name) const { return parent_ / name; }
 
   // A file of `owner` with the given bytes and mode, made here as they would.
   void Write(const std::string& name, std::string_view bytes, const Account& owner, mode_t mode) const;
@@ -68,6 +71,10 @@ class SharedFolder {
   std::filesystem::path path_;
   SharedKind kind_;
 };
+
+// In a child process: takes the account's identity (its group as the only
+// one), or ends the child with status 126.
+void BecomeUser(const Account& account);
 
 // For PtySession's or RunWithPipes's `beforeExec`: the program is opened
 // while still root (the build tree may be out of the user's reach), then
