@@ -186,8 +186,18 @@ enum class LockEnd { Release, CtrlC, Sigterm };
 // append) the second user takes the lock. With a lock that blocks, the
 // notice must come, over an otherwise untouched screen row 25, and `end`
 // decides how the wait ends.
+void RenameRegisterOver(const Scene& scene) {
+  const std::string bytes = scene.folder.Read("MVZ.DAD");
+  const std::string edit = (scene.folder / "MVZ.DAD.edit").string();
+  const std::string name = (scene.folder / "MVZ.DAD").string();
+  EXPECT_TRUE(ActAs(scene.users.First(), [&] {
+    std::ofstream(edit, std::ios::binary) << bytes;
+    return rename(edit.c_str(), name.c_str()) == 0;
+  }));
+}
+
 std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, LockHolder::Kind kind, bool blocks,
-                                                           LockEnd end) {
+                                                           LockEnd end, bool renamedWhileWaiting = false) {
   return [=](PtySession& pty, const Scene& scene) {
     const Lines road = RoadOf(Answers{});
     std::optional<LockHolder> holder;
@@ -206,6 +216,7 @@ std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, LockHo
         pty.WaitForExit();
         return;
       }
+      if (renamedWhileWaiting) RenameRegisterOver(scene);
       holder->Release();
     }
   };
@@ -217,15 +228,7 @@ std::function<void(PtySession&, const Scene&)> RegisterRenamedOverAt(std::size_t
   return [at](PtySession& pty, const Scene& scene) {
     const Lines road = RoadOf(Answers{});
     for (std::size_t wait = 0; wait < road.size() && pty.WaitUntilWaiting(); ++wait) {
-      if (wait == at) {
-        const std::string bytes = scene.folder.Read("MVZ.DAD");
-        const std::string edit = (scene.folder / "MVZ.DAD.edit").string();
-        const std::string name = (scene.folder / "MVZ.DAD").string();
-        EXPECT_TRUE(ActAs(scene.users.First(), [&] {
-          std::ofstream(edit, std::ios::binary) << bytes;
-          return rename(edit.c_str(), name.c_str()) == 0;
-        }));
-      }
+      if (wait == at) RenameRegisterOver(scene);
       pty.Type(road[wait] + "\r");
     }
   };
@@ -418,6 +421,12 @@ std::vector<SharingCase> Cases() {
       {.what = "lock held by a writer before the end marker, SIGTERM",
        .drive = LockHeldAt(EndMarkerWait, LockHolder::Kind::WriteLock, true, LockEnd::Sigterm),
        .expected = {-1, SIGTERM}, .endRegister = Start + Candidate, .endRanking = StartRanking},
+      {.what = "register renamed over while the lock is waited for at the name",
+       .drive = LockHeldAt(NameWait, LockHolder::Kind::WriteLock, true, LockEnd::Release, true),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
+      {.what = "register renamed over while the lock is waited for before the end marker",
+       .drive = LockHeldAt(EndMarkerWait, LockHolder::Kind::WriteLock, true, LockEnd::Release, true),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
       {.what = "read lock of a reader, then let go",
        .drive = LockHeldAt(NameWait, LockHolder::Kind::ReadLock, true, LockEnd::Release),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
