@@ -436,6 +436,39 @@ std::vector<SharingCase> Cases() {
   };
 }
 
+// Leftovers and traps at the temporary name of a rebuild: whatever stands
+// at a name the program might use for the new ranking is never opened, and
+// never blocks or breaks a later run.
+std::vector<SharingCase> TemporaryNameCases() {
+  const auto whole = [](Plant plant) {
+    return [plant](const Scene& s) {
+      PrivateFileUntouched(s);
+      struct stat planted {};
+      ASSERT_EQ(lstat((s.folder / "MVZ.SAI.new").c_str(), &planted), 0) << "the planted name stays";
+      switch (plant) {
+        case Plant::LinkToPrivateFile:
+        case Plant::DanglingLink: EXPECT_TRUE(S_ISLNK(planted.st_mode)); break;
+        case Plant::Fifo: EXPECT_TRUE(S_ISFIFO(planted.st_mode)); break;
+        case Plant::HardLinkToRegister: EXPECT_EQ(planted.st_uid, s.users.First().uid); break;
+      }
+    };
+  };
+  const std::string done = Start + Candidate + Marker;
+  return {
+      {.what = "MVZ.SAI.new a hard link to the register", .prepare = Planted("MVZ.SAI.new", Plant::HardLinkToRegister),
+       .expected = {0}, .endRegister = done, .endRanking = RankingAfter, .verify = whole(Plant::HardLinkToRegister)},
+      {.what = "MVZ.SAI.new a link to a private file", .prepare = Planted("MVZ.SAI.new", Plant::LinkToPrivateFile),
+       .expected = {0}, .endRegister = done, .endRanking = RankingAfter, .verify = whole(Plant::LinkToPrivateFile)},
+      {.what = "MVZ.SAI.new a dangling link", .prepare = Planted("MVZ.SAI.new", Plant::DanglingLink),
+       .expected = {0}, .endRegister = done, .endRanking = RankingAfter, .verify = whole(Plant::DanglingLink)},
+      {.what = "MVZ.SAI.new a FIFO", .prepare = Planted("MVZ.SAI.new", Plant::Fifo),
+       .expected = {0}, .endRegister = done, .endRanking = RankingAfter, .verify = whole(Plant::Fifo)},
+      {.what = "MVZ.SAI.new a leftover of another user", .prepare = OwnedBySecond("MVZ.SAI.new", "leftover\r\n"),
+       .expected = {0}, .endRegister = done, .endRanking = RankingAfter,
+       .verify = [](const Scene& s) { EXPECT_EQ(s.folder.Read("MVZ.SAI.new"), "leftover\r\n"); }},
+  };
+}
+
 void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users) {
   SharedFolder folder(kind, users.First());
   const Scene scene{users, folder};
@@ -499,6 +532,20 @@ TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
 #if defined(__SANITIZE_ADDRESS__)
       if (c.addressSpaceLimit > 0) continue;  // the sanitizer's shadow memory needs terabytes of address space
 #endif
+      SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
+      RunCase(c, kind, users);
+    }
+  }
+}
+
+// Waits for the rebuild that creates the new ranking fresh and exclusively
+// (O_TMPFILE, or a unique name with O_EXCL|O_NOFOLLOW): until then a
+// planted MVZ.SAI.new is opened with O_TRUNC. Enable it with that change.
+TEST(SharedFolder, DISABLED_PlantedTemporaryRankingIsNeverOpened) {
+  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
+  const ThrowawayUsers users;
+  for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
+    for (const SharingCase& c : TemporaryNameCases()) {
       SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
       RunCase(c, kind, users);
     }
