@@ -1,6 +1,7 @@
 #include "terminal/console.hpp"
 
 #include "mvz/run_error.hpp"
+#include "terminal/ansi.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/number_syntax.hpp"
 #include "terminal/utf8.hpp"
@@ -37,6 +38,7 @@ void Console::WriteLine(std::string_view text) {
 
 std::string Console::ReadLine() {
   started_ = true;
+  WaitForLargeEnoughWindow();
   Flush();
   keys_.LineWaitBegins();
   LineEditor editor(screen_);
@@ -58,10 +60,34 @@ std::string Console::ReadLine() {
         [[fallthrough]];
       case EditOutcome::Repaint:
         renderer_.Invalidate();
+        WaitForLargeEnoughWindow();  // a resize may have made it too small
         break;
     }
     if (!keys_.HasKeysAtHand()) Flush();
   }
+}
+
+void Console::WaitForLargeEnoughWindow() {
+  bool noticeShown = false;
+  for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
+    output_.Write(SmallWindowNotice(*size));
+    noticeShown = true;
+    // Only a resize, a stop or the end of the input end the wait.
+    for (bool resized = false; !resized;) {
+      switch (keys_.NextKey().kind) {
+        case KeyKind::Repaint: resized = true; break;
+        case KeyKind::Interrupt: throw CtrlBreak{};
+        case KeyKind::InputClosed: throw RunError(ErrorCode::DiskRead);
+        case KeyKind::Suspend:
+          output_.Write(ansi::ResetAndShowCursor);  // hand the terminal back while stopped
+          keys_.Suspend();
+          resized = true;
+          break;
+        default: break;
+      }
+    }
+  }
+  if (noticeShown) renderer_.Invalidate();
 }
 
 std::int16_t Console::ReadNumber() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/window_size.hpp"
 
 namespace mvz::terminal {
 
@@ -34,6 +36,8 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // The window's size, where the output is a terminal that tells it.
+  [[nodiscard]] virtual std::optional<WindowSize> Size() const { return std::nullopt; }
 };
 
 class Console {
@@ -77,6 +81,10 @@ class Console {
 
  private:
   std::string ReadLine();
+  // While the window is smaller than the screens, shows a notice instead of
+  // them and waits for a resize; keys typed meanwhile are dropped. Repaints
+  // the screen once the window is large enough again.
+  void WaitForLargeEnoughWindow();
 
   KeyInput& keys_;
   OutputSink& output_;

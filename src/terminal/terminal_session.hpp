@@ -73,6 +73,7 @@ class FdOutput : public OutputSink {
  public:
   explicit FdOutput(int fd) : fd_(fd) {}
   void Write(std::string_view bytes) override;
+  [[nodiscard]] std::optional<WindowSize> Size() const override { return WindowSizeOf(fd_); }
 
  private:
   int fd_;
