@@ -21,7 +21,7 @@ void Console::WriteText(std::string_view text) {
   started_ = true;
   for (std::size_t i = 0; i < text.size();) {
     // Names may hold UTF-8: one cell per character, "?" for what is not one.
-    const Utf8Character c = DecodeFirstCharacter(text.substr(i));
+    const Utf8Character c = DecodeCharacter(text.substr(i), set_);
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
     } else {
@@ -41,7 +41,7 @@ std::string Console::ReadLine() {
   WaitForLargeEnoughWindow();
   Flush();
   keys_.LineWaitBegins();
-  LineEditor editor(screen_);
+  LineEditor editor(screen_, set_);
   for (;;) {
     switch (editor.Feed(keys_.NextKey())) {
       case EditOutcome::Editing:
@@ -133,7 +133,7 @@ char Console::ReadLetterLine() {
 }
 
 std::string Console::ReadTextLine(std::size_t limit) {
-  return std::string(FirstCharacters(ReadLine(), limit));
+  return std::string(FirstCharacters(ReadLine(), limit, set_));
 }
 
 void Console::PauseHidden() {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "mvz/colour.hpp"
+#include "terminal/character_set.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/screen.hpp"
@@ -42,7 +43,8 @@ class OutputSink {
 
 class Console {
  public:
-  Console(KeyInput& keys, OutputSink& output) : keys_(keys), output_(output) {}
+  Console(KeyInput& keys, OutputSink& output, CharacterSet set = CharacterSet::Utf8)
+      : keys_(keys), output_(output), set_(set), renderer_(set) {}
 
   // Screen.
   void ClearScreen();
@@ -88,6 +90,7 @@ class Console {
 
   KeyInput& keys_;
   OutputSink& output_;
+  CharacterSet set_;  // of what is typed, shown and returned as text
   Screen screen_;
   Renderer renderer_;
   bool started_ = false;      // something has been drawn on the terminal

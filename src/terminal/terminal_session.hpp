@@ -51,7 +51,8 @@ class TerminalSession {
 // file whose lines are echoed as if typed.
 class TerminalKeyInput : public KeyInput {
  public:
-  TerminalKeyInput(TerminalSession& session, int input) : session_(session), input_(input) {}
+  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8)
+      : session_(session), input_(input), decoder_(set) {}
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
