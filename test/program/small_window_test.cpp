@@ -3,6 +3,9 @@
 // back as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "child_process.hpp"
 #include "data_directory.hpp"
 
@@ -42,7 +45,12 @@ TEST(SmallWindow, NoticeUntilResizedThenTheScreenComesBackAndTheRunGoesOn) {
     EXPECT_EQ(pty.Screen().Text(c.titleColumn, c.noticeRow, 21), "JANELA PEQUENA DEMAIS");
 
     pty.Resize(24, 80);  // row 25 is never written, so 24 rows are enough
-    ASSERT_TRUE(pty.WaitUntilWaiting());
+    // The repaint follows the signal; nothing typed tells when it is done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pty.Screen().Text(13, 2, 8) != "MERVALOZ" && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(pty.WaitUntilWaiting());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(pty.Screen().Text(13, 2, 8), "MERVALOZ") << pty.Screen().Dump();
     EXPECT_EQ(pty.Screen().Colour(13, 2), 15);
     EXPECT_EQ(pty.Screen().TrimmedRow(22), "      Digite o numero :");
