@@ -5,14 +5,16 @@
 #include <cstdio>
 
 #include "flow/program.hpp"
+#include "terminal/character_set.hpp"
 #include "terminal/terminal_session.hpp"
 
 int main() {
   using namespace mvz;
   terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
-  terminal::TerminalKeyInput keys(session, STDIN_FILENO);
+  const terminal::CharacterSet characters = terminal::CharacterSetOfLocale();
+  terminal::TerminalKeyInput keys(session, STDIN_FILENO, characters);
   terminal::FdOutput screen(STDOUT_FILENO);
-  terminal::Console console(keys, screen);
+  terminal::Console console(keys, screen, characters);
   terminal::Printer printer(terminal::PrinterPathFromEnvironment(), &console);
   RunState state;
 

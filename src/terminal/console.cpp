@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "mvz/run_error.hpp"
+#include "terminal/ansi.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/number_syntax.hpp"
 #include "terminal/utf8.hpp"
@@ -25,7 +26,7 @@ void Console::WriteText(std::string_view text) {
   started_ = true;
   for (std::size_t i = 0; i < text.size();) {
     // Names may hold UTF-8: one cell per character, "?" for what is not one.
-    const Utf8Character c = DecodeFirstCharacter(text.substr(i));
+    const Utf8Character c = DecodeCharacter(text.substr(i), set_);
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
     } else {
@@ -42,9 +43,10 @@ void Console::WriteLine(std::string_view text) {
 
 std::string Console::ReadLine() {
   started_ = true;
+  WaitForLargeEnoughWindow();
   Flush();
   keys_.LineWaitBegins();
-  LineEditor editor(screen_);
+  LineEditor editor(screen_, set_);
   for (;;) {
     switch (editor.Feed(keys_.NextKey())) {
       case EditOutcome::Editing:
@@ -63,10 +65,34 @@ std::string Console::ReadLine() {
         [[fallthrough]];
       case EditOutcome::Repaint:
         renderer_.Invalidate();
+        WaitForLargeEnoughWindow();  // a resize may have made it too small
         break;
     }
     if (!keys_.HasKeysAtHand()) Flush();
   }
+}
+
+void Console::WaitForLargeEnoughWindow() {
+  bool noticeShown = false;
+  for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
+    output_.Write(SmallWindowNotice(*size));
+    noticeShown = true;
+    // Only a resize, a stop or the end of the input end the wait.
+    for (bool resized = false; !resized;) {
+      switch (keys_.NextKey().kind) {
+        case KeyKind::Repaint: resized = true; break;
+        case KeyKind::Interrupt: throw CtrlBreak{};
+        case KeyKind::InputClosed: throw RunError(ErrorCode::DiskRead);
+        case KeyKind::Suspend:
+          output_.Write(ansi::ResetAndShowCursor);  // hand the terminal back while stopped
+          keys_.Suspend();
+          resized = true;
+          break;
+        default: break;
+      }
+    }
+  }
+  if (noticeShown) renderer_.Invalidate();
 }
 
 std::int16_t Console::ReadNumber() {
@@ -112,7 +138,7 @@ char Console::ReadLetterLine() {
 }
 
 std::string Console::ReadTextLine(std::size_t limit) {
-  return std::string(FirstCharacters(ReadLine(), limit));
+  return std::string(FirstCharacters(ReadLine(), limit, set_));
 }
 
 void Console::PauseHidden() {

@@ -4,13 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "mvz/colour.hpp"
+#include "terminal/character_set.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/window_size.hpp"
 
 namespace mvz::terminal {
 
@@ -43,11 +46,14 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // The window's size, where the output is a terminal that tells it.
+  [[nodiscard]] virtual std::optional<WindowSize> Size() const { return std::nullopt; }
 };
 
 class Console {
  public:
-  Console(KeyInput& keys, OutputSink& output) : keys_(keys), output_(output) {}
+  Console(KeyInput& keys, OutputSink& output, CharacterSet set = CharacterSet::Utf8)
+      : keys_(keys), output_(output), set_(set), renderer_(set) {}
 
   // Screen.
   void ClearScreen();
@@ -95,9 +101,14 @@ class Console {
 
  private:
   std::string ReadLine();
+  // While the window is smaller than the screens, shows a notice instead of
+  // them and waits for a resize; keys typed meanwhile are dropped. Repaints
+  // the screen once the window is large enough again.
+  void WaitForLargeEnoughWindow();
 
   KeyInput& keys_;
   OutputSink& output_;
+  CharacterSet set_;  // of what is typed, shown and returned as text
   Screen screen_;
   Renderer renderer_;
   bool started_ = false;      // something has been drawn on the terminal

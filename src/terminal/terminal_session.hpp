@@ -59,7 +59,8 @@ class TerminalSession {
 // file whose lines are echoed as if typed.
 class TerminalKeyInput : public KeyInput {
  public:
-  TerminalKeyInput(TerminalSession& session, int input) : session_(session), input_(input) {}
+  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8)
+      : session_(session), input_(input), decoder_(set) {}
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
@@ -82,6 +83,7 @@ class FdOutput : public OutputSink {
  public:
   explicit FdOutput(int fd) : fd_(fd) {}
   void Write(std::string_view bytes) override;
+  [[nodiscard]] std::optional<WindowSize> Size() const override { return WindowSizeOf(fd_); }
 
  private:
   int fd_;

@@ -199,6 +199,11 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   programPid_ = jobControl ? -1 : pid_;
 }
 
+void PtySession::Resize(int rows, int columns) {
+  const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ");
+}
+
 pid_t PtySession::ProgramPid() {
   if (programPid_ < 0) {
     const std::string children = ReadProcFile(pid_, ("task/" + std::to_string(pid_) + "/children").c_str());

@@ -62,6 +62,8 @@ class PtySession {
   // Waits until the output so far holds `text`.
   bool WaitForOutput(std::string_view text);
   void Signal(int number);
+  // Gives the terminal a new size; the kernel tells the program by SIGWINCH.
+  void Resize(int rows, int columns);
   [[nodiscard]] const VtScreen& Screen() const { return screen_; }
   [[nodiscard]] pid_t Pid() const { return pid_; }
   // The terminal's settings now, and as they were given to the program.
