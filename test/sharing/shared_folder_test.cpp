@@ -404,6 +404,26 @@ std::vector<SharingCase> Cases() {
          EXPECT_EQ(s.folder.Read("real.SAI"), RankingAfter);
        }},
 
+      {.what = "help pages in a read-only folder",
+       .prepare = [](const Scene& s) {
+         ASSERT_EQ(chmod(s.folder.Path().c_str(), s.folder.Kind() == SharedKind::GroupFolder ? 02555 : 01555), 0);
+       },
+       .drive = [](PtySession& pty, const Scene&) {
+         for (const char* line : {"1", "3", ".", "4", "3", "."}) {
+           ASSERT_TRUE(pty.WaitUntilWaiting()) << pty.Screen().Dump();
+           if (std::string_view(line) == ".") {
+             EXPECT_NE(pty.Screen().Dump().find("INSTRUCOES"), std::string::npos) << pty.Screen().Dump();
+           }
+           pty.Type(std::string(line) + "\r");
+           if (std::string_view(line) == ".") break;  // the instructions page, then on
+         }
+         for (const char* line : {"4", "3", "."}) {
+           ASSERT_TRUE(pty.WaitUntilWaiting()) << pty.Screen().Dump();
+           pty.Type(std::string(line) + "\r");
+         }
+       },
+       .expected = {0}, .endRegister = Start, .endRanking = StartRanking},
+
       // The register saved under its name by an editor at each wait that
       // leads to an append.
       {.what = "register renamed over at the name", .drive = RegisterRenamedOverAt(NameWait),
@@ -438,7 +458,8 @@ std::vector<SharingCase> Cases() {
 
 // Leftovers and traps at the temporary name of a rebuild: whatever stands
 // at a name the program might use for the new ranking is never opened, and
-// never blocks or breaks a later run.
+// never blocks or breaks a later run. And the new ranking takes only the old
+// one's rwx bits.
 std::vector<SharingCase> TemporaryNameCases() {
   const auto whole = [](Plant plant) {
     return [plant](const Scene& s) {
@@ -455,6 +476,14 @@ std::vector<SharingCase> TemporaryNameCases() {
   };
   const std::string done = Start + Candidate + Marker;
   return {
+      {.what = "setgid bit of the old ranking not copied",
+       .prepare = [](const Scene& s) { s.folder.Write("MVZ.SAI", StartRanking, s.users.First(), 02664); },
+       .expected = {0}, .endRegister = done, .endRanking = RankingAfter,
+       .verify = [](const Scene& s) {
+         struct stat now {};
+         ASSERT_EQ(stat((s.folder / "MVZ.SAI").c_str(), &now), 0);
+         EXPECT_EQ(now.st_mode & 07777, 0664U);
+       }},
       {.what = "MVZ.SAI.new a hard link to the register", .prepare = Planted("MVZ.SAI.new", Plant::HardLinkToRegister),
        .expected = {0}, .endRegister = done, .endRanking = RankingAfter, .verify = whole(Plant::HardLinkToRegister)},
       {.what = "MVZ.SAI.new a link to a private file", .prepare = Planted("MVZ.SAI.new", Plant::LinkToPrivateFile),
@@ -539,9 +568,10 @@ TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
 }
 
 // Waits for the rebuild that creates the new ranking fresh and exclusively
-// (O_TMPFILE, or a unique name with O_EXCL|O_NOFOLLOW): until then a
-// planted MVZ.SAI.new is opened with O_TRUNC. Enable it with that change.
-TEST(SharedFolder, DISABLED_PlantedTemporaryRankingIsNeverOpened) {
+// (O_TMPFILE, or a unique name with O_EXCL|O_NOFOLLOW) with the old one's
+// rwx bits only: until then a planted MVZ.SAI.new is opened with O_TRUNC.
+// Enable it with that change.
+TEST(SharedFolder, DISABLED_NewRankingIsMadeFreshAndExclusively) {
   if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
