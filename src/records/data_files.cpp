@@ -56,20 +56,23 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
 FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCode otherwise,
                         SourcePlace where) {
   const std::string path(name);
-  const auto open = [&](int extra) {
+  const auto openWith = [&](int extra) {
     return terminal::RetryOnInterrupt(
         [&] { return openat(directory, path.c_str(), flags | extra | O_CLOEXEC | O_NOCTTY, 0644); });
   };
   if ((flags & O_DIRECTORY) != 0) {
-    const int fd = open(0);
-    if (fd < 0) throw FileError(OpenErrorCode(errno, otherwise), directory, name, errno, where);
+    const int fd = openWith(0);
+    if (fd < 0) {
+      const int error = errno;
+      throw FileError(OpenErrorCode(error, otherwise), directory, name, error, where);
+    }
     return FileHandle(fd);
   }
   // Others who share the folder may have put anything under the name. The
   // open never waits (O_NONBLOCK: a FIFO or a device), a link is followed
   // only by the rule of UntrustedLinkOwner, and only a regular file is used.
   const bool mayFollow = (flags & (O_NOFOLLOW | O_CREAT)) == 0;
-  int fd = open(O_NOFOLLOW | O_NONBLOCK);
+  int fd = openWith(O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0 && errno == ELOOP && mayFollow) {
     if (const auto owner = terminal::UntrustedLinkOwner(directory, path.c_str())) {
       throw RunError(ErrorCode::FileAccessDenied,
@@ -79,7 +82,7 @@ FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCo
                          "the data file itself there",
                      where);
     }
-    fd = open(O_NONBLOCK);
+    fd = openWith(O_NONBLOCK);
   }
   if (fd < 0) {
     const int error = errno;

@@ -48,9 +48,9 @@ void Printer::Send(const std::string& bytes) {
     constexpr int Flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const bool spoolFile = path_ == DefaultPrinter;
     int fd = open(path_.c_str(), Flags | (spoolFile ? O_NOFOLLOW : 0), 0666);
-    struct stat link {};
+    struct stat planted {};
     // ELOOP as a rule; some kernels refuse such a link in a sticky folder with EACCES.
-    if (fd < 0 && spoolFile && lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (fd < 0 && spoolFile && lstat(path_.c_str(), &planted) == 0 && S_ISLNK(planted.st_mode)) {
       if (const auto owner = UntrustedLinkOwner(AT_FDCWD, path_.c_str())) {
         throw RunError(ErrorCode::PrinterWriteFault,
                        "printer " + path_ + ": a symbolic link of another user (uid " + std::to_string(*owner) +
