@@ -44,7 +44,8 @@ Finished RunWithArguments(const fs::path& folder, const std::vector<std::string>
     dup2(nothing, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (int fd : {nothing, out[0], out[1], err[0], err[1]}) close(fd);
+    // Nothing else inherited: the program starts with descriptors 0 to 2 only.
+    close_range(3, ~0U, 0);
     setenv("TERM", "xterm-256color", 1);
     if (beforeExec) beforeExec();
     execv(program.c_str(), argv.data());
