@@ -146,8 +146,8 @@ int CreateStartingPair(std::FILE* out, std::FILE* errors) {
   const std::string folderName = FolderForMessages();
   const Descriptor folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) {
-    Put(errors, "mvz: cannot open the current folder " + folderName + ": " +
-                    std::strerror(errno) + "\n");
+    const char* cause = std::strerror(errno);
+    Put(errors, "mvz: cannot open the current folder " + folderName + ": " + cause + "\n");
     return OptionFailed;
   }
   // Both names are looked at before anything is made, so that an existing
