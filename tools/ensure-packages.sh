@@ -10,7 +10,7 @@ lists=("$@")
 wanted=()
 for list in "${lists[@]}"; do
   [ -f "$here/packages/$list" ] || { echo "no package list $list in $here/packages" >&2; exit 1; }
-  mapfile -t -O "${#wanted[@]}" wanted < <(grep -v '^#' "$here/packages/$list" | sed '/^$/d')
+  mapfile -t -O "${#wanted[@]}" wanted < <(sed 's/[[:space:]]*#.*//; /^$/d' "$here/packages/$list")
 done
 missing=()
 for package in "${wanted[@]}"; do
