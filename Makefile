@@ -1,31 +1,43 @@
-# make       builds build/mvz
-# make run   builds, then starts the quiz in play/ (created with the starting data files)
-# make test  installs what the tests need, builds, then runs every test
+# make            builds build/mvz
+# make run        builds, then starts the quiz in play/ (a new pair of data
+#                 files the first time, the same files on later runs)
+# make test       installs what the tests need, builds with warnings as
+#                 errors, then runs every test
+# make install    [PREFIX=/usr/local] [DESTDIR=/staging]; make uninstall alike
+# make deb        build-deb/mvz_<version>_<arch>.deb, with dpkg-buildpackage
+# make clean      removes every build folder
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-
-.PHONY: all configure run test test-sanitize install deb pictures clean
 PREFIX ?= /usr/local
+PROGRAM := $(abspath $(BUILD))/mvz
 
+.PHONY: all configure run test test-sanitize install uninstall deb pictures clean
+
+# Warnings stay warnings here: a newer compiler must not stop a build for use.
 all: configure
 	cmake --build $(BUILD) -j $(JOBS) --target mvz
 
 configure:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -DMVZ_WERROR=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 
-# The register holds one end-marker line and the ranking one line with score -1.
-play/MVZ.DAD play/MVZ.SAI:
-	mkdir -p play
-	[ -f play/MVZ.DAD ] || printf -- '-1       \r\n' > play/MVZ.DAD
-	[ -f play/MVZ.SAI ] || printf ' 1 -1\r\n' > play/MVZ.SAI
-
-run: all play/MVZ.DAD play/MVZ.SAI
-	cd play && ../$(BUILD)/mvz
+# A new pair of data files only where there is none; earlier results stay.
+run: all
+	@mkdir -p play
+	@cd play && if [ ! -e MVZ.DAD ] && [ ! -e MVZ.SAI ]; then \
+	  $(PROGRAM) --new >/dev/null && echo "play/: a new register and ranking"; \
+	else \
+	  for file in MVZ.DAD MVZ.SAI; do \
+	    if [ -e $$file ]; then echo "play/$$file: kept from earlier runs"; \
+	    else echo "play/$$file: missing, so the quiz will stop with runtime error 002;" \
+	      "remove play/ to start afresh"; fi; \
+	  done; \
+	fi
+	cd play && $(PROGRAM)
 
 test:
-	tools/ensure-test-packages.sh
-	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	tools/ensure-packages.sh tests
+	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -33,20 +45,33 @@ test:
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DMVZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
-# make install [PREFIX=/usr/local] [DESTDIR=/staging]
 install: all
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
-# make deb: build/mvz_1.0_<arch>.deb
-deb: all
-	cd $(BUILD) && cpack -G DEB >/dev/null && ls -1 $(CURDIR)/$(BUILD)/mvz_*.deb
+# The files cmake/packaging.cmake installs.
+uninstall:
+	rm -f $(DESTDIR)$(PREFIX)/games/mvz $(DESTDIR)$(PREFIX)/share/man/man6/mvz.6 \
+	  $(DESTDIR)$(PREFIX)/share/applications/mvz.desktop \
+	  $(addprefix $(DESTDIR)$(PREFIX)/share/doc/mvz/,README.md LICENSE performance.md reliability.md)
+	rmdir $(DESTDIR)$(PREFIX)/share/doc/mvz 2>/dev/null || true
+
+# Built from a copy of the sources in build-deb/, so that dpkg-buildpackage
+# leaves its results there and not beside the checkout.
+deb:
+	tools/ensure-packages.sh deb
+	rm -rf build-deb
+	mkdir -p build-deb/mvz
+	tar -c --exclude='./build*' --exclude=./play --exclude=./.git -f - . | tar -x -f - -C build-deb/mvz
+	cd build-deb/mvz && dpkg-buildpackage -b -us -uc >../dpkg-buildpackage.log 2>&1 || \
+	  { tail -n 40 ../dpkg-buildpackage.log >&2; exit 1; }
+	ls -1 $(CURDIR)/build-deb/mvz_*.deb
 
 # The README's pictures, from the real program's output (doc/pictures/*.svg).
 pictures:
-	tools/ensure-test-packages.sh
-	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	tools/ensure-packages.sh tests
+	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target mvz_pictures
 	$(BUILD)/test/mvz_pictures doc/pictures
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf $(BUILD) build build-*

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 build=build-fuzz
-CXX=clang++ cmake -S . -B "$build" -DMVZ_FUZZ=ON -DMVZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+CXX=clang++ cmake -S . -B "$build" -DMVZ_FUZZ=ON -DMVZ_SANITIZE=ON -DMVZ_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_data_files fuzz_keyboard fuzz_number_rule fuzz_parallel_reading >/dev/null
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1
 # Data directories on tmpfs where there is one: fsync is then nearly free.

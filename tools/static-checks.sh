@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-static
-cmake -S . -B "$build" -DMVZ_BUILD_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+cmake -S . -B "$build" -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target mvz mvz_pictures >/dev/null
 
 echo "clang-tidy"

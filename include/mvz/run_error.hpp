@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace mvz {
 
@@ -17,6 +18,7 @@ enum class ErrorCode : int {
   DiskRead = 100,  // also: the keyboard input has ended
   DiskWrite = 101,
   InvalidNumericFormat = 106,
+  HeapOverflow = 203,  // memory could not be allocated
   PrinterOutOfPaper = 159,
   PrinterWriteFault = 160,
 };
@@ -45,8 +47,8 @@ class RunError : public std::exception {
   [[nodiscard]] int ExitStatus() const { return static_cast<int>(code_); }
   [[nodiscard]] std::uint16_t Segment() const { return segment_; }
   [[nodiscard]] std::uint16_t Offset() const { return offset_; }
-  // One line for standard error that helps the owner mend a data file
-  // ("MVZ.DAD line 7: ..."); empty when the message alone says enough.
+  // One line for standard error that names what failed and what to do
+  // ("MVZ.DAD line 7: ..."); empty when the code's advice says all there is.
   [[nodiscard]] const std::string& Diagnostic() const { return diagnostic_; }
   // "Runtime error 106 at 0004:00A1." without the line end.
   [[nodiscard]] std::string Message() const;
@@ -58,6 +60,14 @@ class RunError : public std::exception {
   std::uint16_t offset_;
   std::string diagnostic_;
 };
+
+// What the owner of the folder or the candidate can do about a failure with
+// this code, in a few words for the standard-error line.
+std::string_view AdviceFor(ErrorCode code);
+
+// The standard-error line of a failure, without "mvz: " and the line end:
+// the error's own diagnostic when it has one, else its code and the advice.
+std::string ExplanationOf(const RunError& error);
 
 // Ctrl-Break (Ctrl-C): the program ends with "^C" and exit status 255.
 struct CtrlBreak : std::exception {

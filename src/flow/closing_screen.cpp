@@ -34,7 +34,7 @@ constexpr std::array Credits{
     EmptyLines(Yellow, 4),
     Line(LightRed, "                                  WARNING  "),
     EmptyLines(LightRed, 2),
-    Line(LightGrey, "     ESTE PROGRAMA E DE LIVRE COPIA: DISTRIBUA-O, MAS NAO O VENDA."),
+    Line(LightGrey, "      ESTE PROGRAMA E LIVRE (LICENCA MIT): COPIE, MODIFIQUE E DISTRIBUA-O."),
 };
 
 }  // namespace

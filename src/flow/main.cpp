@@ -1,19 +1,29 @@
-// Program entry: wires the real terminal, the printer and the data directory
-// to the run, and turns the way the run ended into the exit status.
+// Program entry: the options first, before the terminal is touched; then the
+// real terminal, the printer and the data directory wired to the run, and the
+// way the run ended turned into the exit status.
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <span>
 
+#include "flow/command_line.hpp"
 #include "flow/program.hpp"
+#include "terminal/character_set.hpp"
 #include "terminal/terminal_session.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace mvz;
+  const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
+                                               static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  if (const auto status = flow::HandleCommandLine(arguments, stdout, stderr)) return *status;
+
   terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
-  terminal::TerminalKeyInput keys(session, STDIN_FILENO);
+  const terminal::CharacterSet characters = terminal::CharacterSetOfLocale();
+  terminal::TerminalKeyInput keys(session, STDIN_FILENO, characters);
   terminal::FdOutput screen(STDOUT_FILENO);
-  terminal::Console console(keys, screen);
-  terminal::Printer printer(terminal::PrinterPathFromEnvironment());
+  terminal::Console console(keys, screen, characters);
+  terminal::Printer printer(terminal::PrinterPathFromEnvironment(), &console);
   RunState state;
 
   const flow::RunOutcome outcome = flow::RunToTheEnd(state, console, printer, stderr);

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 
+#include <new>
+
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
 
@@ -38,7 +40,14 @@ RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Pr
     RunProgram(state, console, printer);
   } catch (const RunError& error) {
     console.ShowFailureMessage(error.Message());
-    if (!error.Diagnostic().empty()) std::fprintf(diagnostics, "mvz: %s\n", error.Diagnostic().c_str());
+    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
+    outcome.exitStatus = error.ExitStatus();
+  } catch (const std::bad_alloc&) {
+    // Out of memory is a run-time error like any other; the files are as the
+    // last completed step left them (what was loaded is freed by now).
+    const RunError error(ErrorCode::HeapOverflow);
+    console.ShowFailureMessage(error.Message());
+    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
     outcome.exitStatus = error.ExitStatus();
   } catch (const CtrlBreak&) {
     console.ShowBreak();

@@ -1,11 +1,13 @@
 // The test run: the four sections in their order, then the totals, the
 // register, the result screen and the new ranking.
 #include "flow/program.hpp"
+#include "records/folder_check.hpp"
 #include "records/ranking_file.hpp"
 #include "records/ranking_rebuild.hpp"
 #include "records/register_file.hpp"
 #include "results/result_screen.hpp"
 #include "results/score_sheet.hpp"
+#include "terminal/slow_wait.hpp"
 #include "tests/sections.hpp"
 
 namespace mvz::flow {
@@ -14,6 +16,8 @@ namespace {
 constexpr int NamePromptColumn = 16;
 constexpr int NamePromptRow = 12;
 constexpr std::string_view NamePrompt = "Qual o Seu Nome (22 Carac.) : ";
+// While another candidate's run holds the register.
+constexpr std::string_view LockNotice = "Aguardando outro candidato terminar... (Ctrl-C encerra)";
 
 }  // namespace
 
@@ -23,7 +27,11 @@ void RegisterCandidate(RunState& state, terminal::Console& console) {
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  records::AppendCandidate(state.dataDirectory, state.RegisterFile, records::CandidateLineOf(state));
+  {
+    terminal::SlowWait slow(console, LockNotice);
+    records::AppendCandidate(state.dataDirectory, records::CandidateLineOf(state),
+                             [&slow](int pauseMs) { slow.Until(-1, 0, pauseMs); });
+  }
   state.RegisterFile.Close();
 }
 
@@ -32,12 +40,15 @@ void AppendEndMarker(RunState& state, terminal::Console& console) {
   // The wait on the blank screen, read into the name field as it always was;
   // the name has been registered and printed by now.
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  records::AppendEndMarkerAndRebuildRanking(state.dataDirectory, state.RegisterFile,
-                                            records::EndMarkerLineOf(state.totalScore));
+  terminal::SlowWait slow(console, LockNotice);
+  records::AppendEndMarkerAndRebuildRanking(state.dataDirectory, records::EndMarkerLineOf(state.totalScore),
+                                            [&slow](int pauseMs) { slow.Until(-1, 0, pauseMs); });
   state.RegisterFile.Close();
 }
 
 void RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+  // Before the first section: a result this folder cannot keep ends the run now.
+  records::CheckFolderCanRecord(state.dataDirectory);
   // knowledgeScore keeps the zero of start-up: nothing can have changed it.
   state.reasoningScore = 0;
   state.memoryScore = 0;

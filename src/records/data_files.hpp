@@ -28,6 +28,12 @@ FileHandle OpenDataFile(int directory, std::string_view name, int flags,
                         ErrorCode otherwise = ErrorCode::DiskRead,
                         SourcePlace where = SourcePlace::Here());
 
+// The run-time error for a failed operation on the data file `name` with
+// `error` (errno): its diagnostic names the file, its folder, the reason and
+// what to do.
+RunError FileError(ErrorCode code, int directory, std::string_view name, int error,
+                   SourcePlace where = SourcePlace::Here());
+
 // The status of an open data file, or run-time error 100.
 struct stat StatusOf(int fd, SourcePlace where = SourcePlace::Here());
 

@@ -39,24 +39,25 @@ std::string FreshName(int attempt) {
 // The rename is on the disk only once the directory is.
 void SyncDirectory(int directory) {
   FileHandle self = OpenDataFile(directory, ".", O_RDONLY | O_DIRECTORY);
-  if (!SyncToDisk(self.Get())) throw RunError(ErrorCode::DiskWrite);
+  if (!SyncToDisk(self.Get())) throw FileError(ErrorCode::DiskWrite, directory, RankingFileName, errno);
 }
 
 }  // namespace
 
 NewRankingFile::NewRankingFile(int dataDirectory, off_t writeBackStep)
-    : directory_(dataDirectory), writeBackStep_(writeBackStep) {
-  old_ = StatusOf(OpenDataFile(dataDirectory, RankingFileName, O_RDONLY).Get());
+    : place_(FindRanking(dataDirectory)), directory_(place_.folder.Get()), writeBackStep_(writeBackStep) {
+  old_ = StatusOf(OpenDataFile(directory_, place_.name, O_RDONLY).Get());
 #ifdef O_TMPFILE
   const int fd = terminal::RetryOnInterrupt(
-      [&] { return openat(dataDirectory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
+      [&] { return openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
   if (fd >= 0) {
     file_ = FileHandle(fd);
     return;
   }
   // Only a file system without unnamed files sends us to a named one.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+    const int error = errno;
+    throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
   }
 #endif
   CreateNamed();
@@ -78,13 +79,18 @@ void NewRankingFile::CreateNamed() {
       name_ = std::move(name);
       return;
     }
-    if (errno != EEXIST) throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+    if (errno != EEXIST) {
+      const int error = errno;
+      throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
+    }
   }
-  throw RunError(ErrorCode::DiskWrite);
+  throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, EEXIST);
 }
 
 void NewRankingFile::Append(std::string_view bytes) {
-  if (!terminal::WriteAll(file_.Get(), bytes, written_)) throw RunError(ErrorCode::DiskWrite);
+  if (!terminal::WriteAll(file_.Get(), bytes, written_)) {
+    throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
+  }
   written_ += static_cast<off_t>(bytes.size());
 #ifdef __linux__
   if (written_ - sentToDisk_ >= writeBackStep_) {
@@ -105,9 +111,12 @@ void NewRankingFile::LinkUnderNewName() {
       name_ = std::move(name);
       return;
     }
-    if (errno != EEXIST) throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+    if (errno != EEXIST) {
+      const int error = errno;
+      throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
+    }
   }
-  throw RunError(ErrorCode::DiskWrite);
+  throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, EEXIST);
 }
 
 void NewRankingFile::ReplaceRanking() {
@@ -119,12 +128,15 @@ void NewRankingFile::ReplaceRanking() {
   }
   // Whoever could read or write the ranking still can; no set-id or sticky
   // bit travels with it.
-  if (fchmod(file_.Get(), old_.st_mode & 0777) != 0) throw RunError(ErrorCode::DiskWrite);
-  if (!SyncToDisk(file_.Get())) throw RunError(ErrorCode::DiskWrite);
+  if (fchmod(file_.Get(), old_.st_mode & 0777) != 0) {
+    throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
+  }
+  if (!SyncToDisk(file_.Get())) throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
   if (name_.empty()) LinkUnderNewName();
   file_.Close();
-  if (renameat(directory_, name_.c_str(), directory_, std::string(RankingFileName).c_str()) != 0) {
-    throw RunError(OpenErrorCode(errno, ErrorCode::DiskWrite));
+  if (renameat(directory_, name_.c_str(), directory_, place_.name.c_str()) != 0) {
+    const int error = errno;
+    throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
   }
   replaced_ = true;
   SyncDirectory(directory_);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "mvz/file_handle.hpp"
+#include "records/ranking_place.hpp"
 
 namespace mvz::records {
 
@@ -22,7 +23,8 @@ class NewRankingFile {
   static constexpr off_t DefaultWriteBackStep = off_t{2} << 20;
 
   // The old ranking must exist: run-time error 2 when it does not, and then
-  // nothing is created.
+  // nothing is created. Where MVZ.SAI is a link that may be followed, the
+  // file it points to is the one replaced, beside itself.
   explicit NewRankingFile(int dataDirectory, off_t writeBackStep = DefaultWriteBackStep);
   NewRankingFile(const NewRankingFile&) = delete;
   NewRankingFile& operator=(const NewRankingFile&) = delete;
@@ -45,7 +47,8 @@ class NewRankingFile {
   void CreateNamed();
   void LinkUnderNewName();
 
-  int directory_;
+  RankingPlace place_;
+  int directory_;  // place_'s folder
   off_t writeBackStep_;
   struct stat old_ {};
   FileHandle file_;

@@ -7,10 +7,9 @@
 
 namespace mvz::records {
 
-void AppendEndMarkerAndRebuildRanking(int dataDirectory, const FileHandle& registerFile,
-                                      std::string_view endMarkerLine) {
-  const RegisterLock lock(dataDirectory);
-  AppendRegisterLine(registerFile.Get(), endMarkerLine);
+void AppendEndMarkerAndRebuildRanking(int dataDirectory, std::string_view endMarkerLine, const BusyWait& busy) {
+  const RegisterLock lock(dataDirectory, busy);
+  AppendRegisterLine(lock.Fd(), endMarkerLine);
   // Counted per value, the totals are already sorted: the new ranking is
   // written from the counts.
   const RegisterCounts counts = LoadRegisterCounts(dataDirectory);

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <string>
 
@@ -21,7 +24,7 @@ constexpr off_t MarkSearchLength = 128;
 void ReadAt(int fd, char* into, std::size_t length, off_t offset) {
   while (length > 0) {
     const ssize_t count = terminal::RetryOnInterrupt([&] { return pread(fd, into, length, offset); });
-    if (count <= 0) throw RunError(ErrorCode::DiskRead);
+    if (count <= 0) throw FileError(ErrorCode::DiskRead, AT_FDCWD, RegisterFileName, count < 0 ? errno : EIO);
     into += count;
     length -= static_cast<std::size_t>(count);
     offset += count;
@@ -30,7 +33,7 @@ void ReadAt(int fd, char* into, std::size_t length, off_t offset) {
 
 void CutAt(int fd, off_t length) {
   if (terminal::RetryOnInterrupt([&] { return ftruncate(fd, length); }) != 0) {
-    throw RunError(ErrorCode::DiskWrite);
+    throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RegisterFileName, errno);
   }
 }
 
@@ -66,10 +69,11 @@ void AppendRegisterLine(int fd, std::string_view line) {
   std::string bytes(MissingLineEnd(fd, dataLength));
   bytes += line;
   if (terminal::WriteAll(fd, bytes, dataLength) && SyncToDisk(fd)) return;
+  const int error = errno;
   // Take back whatever part of the line reached the file. If even that fails
   // there is nothing better left to do than to report the write error.
   if (ftruncate(fd, dataLength) == 0) (void)SyncToDisk(fd);
-  throw RunError(ErrorCode::DiskWrite);
+  throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RegisterFileName, error);
 }
 
 }  // namespace mvz::records

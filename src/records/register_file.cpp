@@ -46,15 +46,17 @@ FileHandle OpenRegisterForAppending(int dataDirectory) {
   return OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
 }
 
-void AppendCandidate(int dataDirectory, const FileHandle& registerFile, std::string_view line) {
-  const RegisterLock lock(dataDirectory);
-  AppendRegisterLine(registerFile.Get(), line);
+void AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy) {
+  const RegisterLock lock(dataDirectory, busy);
+  AppendRegisterLine(lock.Fd(), line);
 }
 
 void LoadRegisterTotals(int dataDirectory, ScoreArray& scores, std::int64_t& count) {
   FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDONLY);
   TextFileReader reader(file.Get(), RegisterFileName);
   scores.clear();
+  // Nothing is reserved from the file's size: a sparse or growing file would
+  // make that a request for memory the data never needs.
   count = 0;
   // The end test follows each read, so the last line is read but not kept.
   std::int16_t total = reader.ReadLineNumber();

@@ -9,6 +9,7 @@
 
 #include "mvz/file_handle.hpp"
 #include "mvz/run_state.hpp"
+#include "records/register_lock.hpp"
 
 namespace mvz::records {
 
@@ -26,8 +27,9 @@ std::string EndMarkerLineOf(std::int16_t number);
 // the candidate types anything more.
 FileHandle OpenRegisterForAppending(int dataDirectory);
 
-// Appends the candidate line through `registerFile`, under the register lock.
-void AppendCandidate(int dataDirectory, const FileHandle& registerFile, std::string_view line);
+// Appends the candidate line, under the register lock, to the file that is
+// the register once the lock is held. `busy` runs while another holds it.
+void AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy = {});
 
 // Loads the first number of every register line but the last into `scores`,
 // in file order, and sets `count` to how many there are.

@@ -1,5 +1,6 @@
 #include "records/text_file_reader.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@ bool TextFileReader::Refill() {
   next_ = end_ = buffer_.data();
   if (dataEnded_) return false;
   const ssize_t count = terminal::RetryOnInterrupt([this] { return read(fd_, buffer_.data(), buffer_.size()); });
-  if (count < 0) throw RunError(ErrorCode::DiskRead);
+  if (count < 0) throw FileError(ErrorCode::DiskRead, AT_FDCWD, name_, errno);
   if (count == 0) {
     dataEnded_ = true;
     return false;

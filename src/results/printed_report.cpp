@@ -18,6 +18,7 @@ void PrintReport(const RunState& state, terminal::Console& console, terminal::Pr
   console.WriteLine();
   console.ClearScreen();
   console.SetTextColor(Colour::White);
+  console.Flush();  // blank on the terminal before a slow printer starts
 
   PaperSheet paper(printer);
   printer.WriteLine();

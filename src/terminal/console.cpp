@@ -1,6 +1,12 @@
 #include "terminal/console.hpp"
 
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "mvz/run_error.hpp"
+#include "terminal/ansi.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/number_syntax.hpp"
 #include "terminal/utf8.hpp"
@@ -20,7 +26,7 @@ void Console::WriteText(std::string_view text) {
   started_ = true;
   for (std::size_t i = 0; i < text.size();) {
     // Names may hold UTF-8: one cell per character, "?" for what is not one.
-    const Utf8Character c = DecodeFirstCharacter(text.substr(i));
+    const Utf8Character c = DecodeCharacter(text.substr(i), set_);
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
     } else {
@@ -37,9 +43,10 @@ void Console::WriteLine(std::string_view text) {
 
 std::string Console::ReadLine() {
   started_ = true;
+  WaitForLargeEnoughWindow();
   Flush();
   keys_.LineWaitBegins();
-  LineEditor editor(screen_);
+  LineEditor editor(screen_, set_);
   for (;;) {
     switch (editor.Feed(keys_.NextKey())) {
       case EditOutcome::Editing:
@@ -47,7 +54,9 @@ std::string Console::ReadLine() {
       case EditOutcome::Done:
         return editor.Line();
       case EditOutcome::EndOfInput:
-        throw RunError(ErrorCode::DiskRead);
+        throw RunError(ErrorCode::DiskRead,
+                       "the keyboard input ended before the quiz did; every answer is a line ended "
+                       "with Enter");
       case EditOutcome::Interrupt:
         throw CtrlBreak{};
       case EditOutcome::Suspend:
@@ -56,10 +65,34 @@ std::string Console::ReadLine() {
         [[fallthrough]];
       case EditOutcome::Repaint:
         renderer_.Invalidate();
+        WaitForLargeEnoughWindow();  // a resize may have made it too small
         break;
     }
     if (!keys_.HasKeysAtHand()) Flush();
   }
+}
+
+void Console::WaitForLargeEnoughWindow() {
+  bool noticeShown = false;
+  for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
+    output_.Write(SmallWindowNotice(*size));
+    noticeShown = true;
+    // Only a resize, a stop or the end of the input end the wait.
+    for (bool resized = false; !resized;) {
+      switch (keys_.NextKey().kind) {
+        case KeyKind::Repaint: resized = true; break;
+        case KeyKind::Interrupt: throw CtrlBreak{};
+        case KeyKind::InputClosed: throw RunError(ErrorCode::DiskRead);
+        case KeyKind::Suspend:
+          output_.Write(ansi::ResetAndShowCursor);  // hand the terminal back while stopped
+          keys_.Suspend();
+          resized = true;
+          break;
+        default: break;
+      }
+    }
+  }
+  if (noticeShown) renderer_.Invalidate();
 }
 
 std::int16_t Console::ReadNumber() {
@@ -105,7 +138,7 @@ char Console::ReadLetterLine() {
 }
 
 std::string Console::ReadTextLine(std::size_t limit) {
-  return std::string(FirstCharacters(ReadLine(), limit));
+  return std::string(FirstCharacters(ReadLine(), limit, set_));
 }
 
 void Console::PauseHidden() {
@@ -135,6 +168,70 @@ void Console::ShowBreak() {
   started_ = true;
   screen_.SetColour(Colour::LightGrey);
   WriteLine("^C");
+  Flush();
+}
+
+KeyInput::DeviceWake KeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
+  // Without a keyboard of its own (a test's script) only the device is watched.
+  pollfd watched{fd, events, 0};
+  for (;;) {
+    const int ready = poll(&watched, 1, timeoutMs);
+    if (ready > 0) return DeviceWake::Ready;
+    if (ready == 0) return DeviceWake::Timeout;
+    if (errno != EINTR) return DeviceWake::Ready;  // let the device's own call report it
+  }
+}
+
+bool Console::WaitForDevice(int fd, short events, int timeoutMs) {
+  for (;;) {
+    switch (keys_.WaitForDevice(fd, events, timeoutMs)) {
+      case KeyInput::DeviceWake::Ready: return true;
+      case KeyInput::DeviceWake::Timeout: return false;
+      case KeyInput::DeviceWake::Interrupt: throw CtrlBreak{};
+      case KeyInput::DeviceWake::Suspend:
+        output_.Write(renderer_.Release(screen_));
+        keys_.Suspend();
+        [[fallthrough]];
+      case KeyInput::DeviceWake::Repaint:
+        // The wait starts over, which a resumed program may well afford.
+        renderer_.Invalidate();
+        Flush();
+        break;
+    }
+  }
+}
+
+void Console::ShowNotice(std::string_view text) {
+  HideNotice();
+  started_ = true;
+  const Position cursor = screen_.Cursor();
+  const Colour colour = screen_.CurrentColour();
+  // Short of the last column, where a character would scroll the screen.
+  noticeLength_ = std::min(text.size(), static_cast<std::size_t>(ScreenColumns - 1));
+  screen_.MoveCursor(1, ScreenRows);
+  screen_.SetColour(Colour::LightGrey);
+  for (std::size_t i = 0; i < noticeLength_; ++i) {
+    covered_[i] = screen_.At(static_cast<int>(i) + 1, ScreenRows);
+    const auto c = static_cast<unsigned char>(text[i]);
+    screen_.Put(c >= 0x20 && c < 0x7F ? c : U' ');
+  }
+  screen_.MoveCursor(cursor.column, cursor.row);
+  screen_.SetColour(colour);
+  Flush();
+}
+
+void Console::HideNotice() {
+  if (noticeLength_ == 0) return;
+  const Position cursor = screen_.Cursor();
+  const Colour colour = screen_.CurrentColour();
+  screen_.MoveCursor(1, ScreenRows);
+  for (std::size_t i = 0; i < noticeLength_; ++i) {
+    screen_.SetColour(covered_[i].colour);
+    screen_.Put(covered_[i].character);
+  }
+  noticeLength_ = 0;
+  screen_.MoveCursor(cursor.column, cursor.row);
+  screen_.SetColour(colour);
   Flush();
 }
 

@@ -2,14 +2,18 @@
 // line-by-line keyboard input that echoes in that colour.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "mvz/colour.hpp"
+#include "terminal/character_set.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/window_size.hpp"
 
 namespace mvz::terminal {
 
@@ -27,6 +31,14 @@ class KeyInput {
   // Ctrl-Z: stop like any terminal program until continued. The console has
   // already handed the terminal back and repaints afterwards.
   virtual void Suspend() {}
+
+  enum class DeviceWake { Ready, Timeout, Interrupt, Suspend, Repaint };
+  // Waits until `fd` (a printer, say) is ready for the poll `events`, or
+  // `timeoutMs` pass (negative: no limit; `fd` -1: only the time). The keys
+  // and signals that end a line wait end this one too: Ctrl-C and SIGINT give
+  // Interrupt, SIGTERM and SIGHUP throw StopSignal. Keys typed meanwhile are
+  // kept for the next line.
+  virtual DeviceWake WaitForDevice(int fd, short events, int timeoutMs);
 };
 
 // Where the console's bytes go: the terminal, or a test's buffer.
@@ -34,11 +46,14 @@ class OutputSink {
  public:
   virtual ~OutputSink() = default;
   virtual void Write(std::string_view bytes) = 0;
+  // The window's size, where the output is a terminal that tells it.
+  [[nodiscard]] virtual std::optional<WindowSize> Size() const { return std::nullopt; }
 };
 
 class Console {
  public:
-  Console(KeyInput& keys, OutputSink& output) : keys_(keys), output_(output) {}
+  Console(KeyInput& keys, OutputSink& output, CharacterSet set = CharacterSet::Utf8)
+      : keys_(keys), output_(output), set_(set), renderer_(set) {}
 
   // Screen.
   void ClearScreen();
@@ -73,19 +88,35 @@ class Console {
   // Hands the terminal back: everything sent, colours reset, cursor visible.
   void Release();
 
+  // A wait for something other than the keyboard, which Ctrl-C and the
+  // signals that end a line wait end too. True once `fd` is ready, false when
+  // `timeoutMs` have passed first.
+  bool WaitForDevice(int fd, short events, int timeoutMs);
+  // One line on the bottom row saying why the program waits, over whatever
+  // is there; HideNotice puts back what it covered.
+  void ShowNotice(std::string_view text);
+  void HideNotice();
+
   [[nodiscard]] const Screen& View() const { return screen_; }
 
  private:
   std::string ReadLine();
+  // While the window is smaller than the screens, shows a notice instead of
+  // them and waits for a resize; keys typed meanwhile are dropped. Repaints
+  // the screen once the window is large enough again.
+  void WaitForLargeEnoughWindow();
 
   KeyInput& keys_;
   OutputSink& output_;
+  CharacterSet set_;  // of what is typed, shown and returned as text
   Screen screen_;
   Renderer renderer_;
   bool started_ = false;      // something has been drawn on the terminal
   std::string pendingLine_;   // the line a ReadNumber is taking numbers from
   std::size_t pendingAt_ = 0; // where in pendingLine_ the next number starts
   bool lineOpen_ = false;     // pendingLine_ still has unread text
+  std::size_t noticeLength_ = 0;               // cells of the bottom row a notice covers
+  std::array<Cell, ScreenColumns> covered_{};  // what they held before it
 };
 
 }  // namespace mvz::terminal

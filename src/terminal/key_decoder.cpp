@@ -77,9 +77,13 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
     out.push_back(Key{KeyKind::Character, byte});
     return;
   }
+  if (byte >= 0xA0 && set_ == CharacterSet::SingleByte) {
+    out.push_back(Key{KeyKind::Character, byte});  // one byte, one character
+    return;
+  }
   if (byte >= 0x80) {
     // Bytes that cannot start a character are dropped.
-    if (utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) state_ = State::Utf8;
+    if (set_ == CharacterSet::Utf8 && utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) state_ = State::Utf8;
     return;
   }
   switch (byte) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "terminal/character_set.hpp"
 #include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
@@ -34,6 +35,7 @@ struct Key {
 // Bytes that are not valid UTF-8 and the other control codes are dropped.
 class KeyDecoder {
  public:
+  explicit KeyDecoder(CharacterSet set = CharacterSet::Utf8) : set_(set) {}
   void Feed(unsigned char byte, std::deque<Key>& out);
   // Nothing more arrived in time: a pending Esc is a lone Esc; a broken
   // sequence is dropped.
@@ -48,6 +50,7 @@ class KeyDecoder {
 
   State state_ = State::Ground;
   bool afterCarriageReturn_ = false;
+  CharacterSet set_;
   Utf8Decoder utf8_;
 };
 

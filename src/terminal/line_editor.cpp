@@ -38,7 +38,7 @@ EditOutcome LineEditor::Feed(const Key& key) {
 void LineEditor::Insert(char32_t character) {
   const bool tab = character == U'\t';
   if (length_ >= LineCapacity || (!tab && !IsSingleCellCharacter(character))) return;
-  AppendUtf8(text_, character);
+  AppendCharacter(text_, character, set_);
   ++length_;
   screen_.Put(tab ? U' ' : character);  // a tab is one blank cell
 }
@@ -46,7 +46,9 @@ void LineEditor::Insert(char32_t character) {
 void LineEditor::EraseLast() {
   if (length_ == 0) return;
   std::size_t start = text_.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80) --start;
+  while (set_ == CharacterSet::Utf8 && start > 0 && (static_cast<unsigned char>(text_[start]) & 0xC0) == 0x80) {
+    --start;  // back over the continuation bytes
+  }
   text_.erase(start);
   --length_;
   screen_.EraseBack();

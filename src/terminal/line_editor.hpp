@@ -2,6 +2,8 @@
 // typed. Fed one key at a time, so tests can drive it without a terminal.
 #pragma once
 
+#include "terminal/character_set.hpp"
+
 #include <cstddef>
 #include <string>
 
@@ -24,7 +26,7 @@ enum class EditOutcome : std::uint8_t {
 
 class LineEditor {
  public:
-  explicit LineEditor(Screen& screen) : screen_(screen) {}
+  explicit LineEditor(Screen& screen, CharacterSet set = CharacterSet::Utf8) : screen_(screen), set_(set) {}
 
   EditOutcome Feed(const Key& key);
   [[nodiscard]] const std::string& Line() const { return text_; }
@@ -36,7 +38,8 @@ class LineEditor {
   void EraseAll();
 
   Screen& screen_;
-  std::string text_;        // UTF-8, as typed
+  CharacterSet set_;
+  std::string text_;        // as typed: UTF-8, or one byte per character
   std::size_t length_ = 0;  // characters in text_
 };
 

@@ -1,19 +1,36 @@
 #include "terminal/printer.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "mvz/run_error.hpp"
+#include "terminal/link_rule.hpp"
+#include "terminal/slow_wait.hpp"
 #include "terminal/system_calls.hpp"
 
 namespace mvz::terminal {
+namespace {
+
+constexpr std::string_view DefaultPrinter = "LPT1";
+constexpr std::string_view PrinterNotice = "Aguardando a impressora... (Ctrl-C encerra)";
+
+}  // namespace
 
 std::string PrinterPathFromEnvironment() {
   const char* path = std::getenv("MVZ_PRINTER");
-  return path != nullptr && *path != '\0' ? path : "LPT1";
+  return path != nullptr && *path != '\0' ? path : std::string(DefaultPrinter);
+}
+
+RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
+  return RunError(code, "printer " + path_ + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
+                  where);
 }
 
 void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
@@ -22,16 +39,57 @@ void Printer::WriteLine(std::string_view text) { Send(std::string(text) + "\r\n"
 
 void Printer::Send(const std::string& bytes) {
   if (!device_.IsOpen()) {
-    // O_NONBLOCK only for the opening: a FIFO without a reader is a printer
-    // that is not ready, not a reason to hang.
-    const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) throw RunError(ErrorCode::PrinterWriteFault);
+    // Opened and written without blocking: a device that is not ready must
+    // not hold the program where no key can reach it. A FIFO without a
+    // reader is a printer that is not there at all.
+    // The default spool file sits in a folder others may write to, so a link
+    // there is followed only by the link rule; a printer named in
+    // MVZ_PRINTER is the user's own choice and is taken as given.
+    constexpr int Flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const bool spoolFile = path_ == DefaultPrinter;
+    int fd = open(path_.c_str(), Flags | (spoolFile ? O_NOFOLLOW : 0), 0666);
+    struct stat planted {};
+    // ELOOP as a rule; some kernels refuse such a link in a sticky folder with EACCES.
+    if (fd < 0 && spoolFile && lstat(path_.c_str(), &planted) == 0 && S_ISLNK(planted.st_mode)) {
+      if (const auto owner = UntrustedLinkOwner(AT_FDCWD, path_.c_str())) {
+        throw RunError(ErrorCode::PrinterWriteFault,
+                       "printer " + path_ + ": a symbolic link of another user (uid " + std::to_string(*owner) +
+                           "), not followed; remove it, or set MVZ_PRINTER to the printer");
+      }
+      fd = open(path_.c_str(), Flags, 0666);
+    }
+    if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
     device_ = FileHandle(fd);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A spool file with a second name may be another file in disguise (the
+    // register, say): the report is not written into it.
+    struct stat status {};
+    if (spoolFile && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1) {
+      device_.Close();
+      throw RunError(ErrorCode::PrinterWriteFault,
+                     "printer " + path_ + ": a file with other names (a hard link), not written; remove it, "
+                     "or set MVZ_PRINTER to the printer");
+    }
   }
-  if (!WriteAll(device_.Get(), bytes)) {
-    // No space is what a printer out of paper reports.
-    throw RunError(errno == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault);
+  std::optional<SlowWait> slow;
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    const ssize_t written = write(device_.Get(), bytes.data() + sent, bytes.size() - sent);
+    if (written > 0) {
+      sent += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      if (console_ == nullptr) {
+        pollfd watched{device_.Get(), POLLOUT, 0};
+        poll(&watched, 1, -1);
+        continue;
+      }
+      if (!slow) slow.emplace(*console_, PrinterNotice);
+      slow->Until(device_.Get(), POLLOUT);
+    } else {
+      // No space is what a printer out of paper reports.
+      const int error = written < 0 ? errno : EIO;
+      throw Failure(error == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault, error);
+    }
   }
 }
 

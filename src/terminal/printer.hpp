@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "mvz/file_handle.hpp"
+#include "terminal/console.hpp"
+#include "mvz/run_error.hpp"
 
 namespace mvz::terminal {
 
@@ -17,17 +19,24 @@ std::string PrinterPathFromEnvironment();
 // the first write, so a run that never prints leaves nothing behind and a
 // missing printer stops only a candidate who asks to print. Reports are
 // appended. Every write goes straight to the device.
+// A printer that takes no data (an offline device, a full pipe) is waited
+// for on the `console`, which shows why and lets Ctrl-C and the stop signals
+// end the wait; without one the wait is a plain one.
 class Printer {
  public:
-  explicit Printer(std::string path) : path_(std::move(path)) {}
+  explicit Printer(std::string path, Console* console = nullptr)
+      : path_(std::move(path)), console_(console) {}
 
   void WriteText(std::string_view text);
   void WriteLine(std::string_view text = {});
 
  private:
   void Send(const std::string& bytes);
+  // The run-time error for a failed printer operation, naming the printer.
+  [[nodiscard]] RunError Failure(ErrorCode code, int error, SourcePlace where = SourcePlace::Here()) const;
 
   std::string path_;
+  Console* console_;
   FileHandle device_;
 };
 

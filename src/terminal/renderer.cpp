@@ -73,7 +73,7 @@ std::string Renderer::Render(const Screen& screen) {
           column - cursor_.column <= MaxBridge && CanBridge(screen, row, cursor_.column, column)) {
         // A short run of unchanged cells is cheaper to send again than to jump.
         for (int between = cursor_.column; between < column; ++between) {
-          AppendUtf8(cells, screen.At(between, row).character);
+          AppendCharacter(cells, screen.At(between, row).character, set_);
         }
         cursor_.column = column;
       }
@@ -82,7 +82,7 @@ std::string Renderer::Render(const Screen& screen) {
         ansi::AppendColour(cells, wanted.colour);
         colour_ = wanted.colour;
       }
-      AppendUtf8(cells, wanted.character);
+      AppendCharacter(cells, wanted.character, set_);
       shown = wanted;
       // After column 80 a terminal's cursor waits at the edge (or goes on, on
       // a wider one): the next cell always gets an explicit move.

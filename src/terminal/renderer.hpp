@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "terminal/character_set.hpp"
 #include "terminal/screen.hpp"
 
 namespace mvz::terminal {
@@ -13,6 +14,7 @@ namespace mvz::terminal {
 // that changed, each colour only when it changes, and the cursor last.
 class Renderer {
  public:
+  explicit Renderer(CharacterSet set = CharacterSet::Utf8) : set_(set) {}
   // Bytes that bring the terminal from its last frame to `screen`; empty when
   // nothing changed.
   [[nodiscard]] std::string Render(const Screen& screen);
@@ -28,6 +30,7 @@ class Renderer {
 
   [[nodiscard]] bool CanBridge(const Screen& screen, int row, int from, int to) const;
 
+  CharacterSet set_;  // how the terminal wants its characters
   Frame shown_{};
   std::array<std::uint64_t, ScreenRows> shownVersions_{};  // row versions shown_ reflects
   bool known_ = false;

@@ -5,7 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstring>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -36,8 +39,16 @@ struct Saved {
 Saved saved;
 
 constexpr std::array HandledSignals{SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::array FatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-std::array<struct sigaction, FatalSignals.size()> previousFatal{};
+// Faults: the terminal is given back before the default action ends the
+// program (and dumps its core).
+constexpr std::array FaultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Signals whose default action ends a program: the terminal is given back,
+// then the default action is taken, so the sender sees the signal it sent. A
+// signal the program was started with ignored stays ignored.
+constexpr std::array EndingSignals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                   SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT};
+
+constexpr char CtrlZ = 26;
 
 void RecordSignal(int number) {
   switch (number) {
@@ -58,12 +69,22 @@ void RestoreFromSignal() {
   saved.raw = false;
 }
 
-void OnFatalSignal(int number) {
+// Installed with SA_RESETHAND: the disposition is the default again, and the
+// signal raised here is delivered as soon as the handler returns.
+void OnEndingSignal(int number) {
   RestoreFromSignal();
-  for (std::size_t i = 0; i < FatalSignals.size(); ++i) {
-    if (FatalSignals[i] == number) sigaction(number, &previousFatal[i], nullptr);
-  }
   raise(number);
+}
+
+void InstallEnding(int number, bool keepIgnored) {
+  struct sigaction previous {};
+  sigaction(number, nullptr, &previous);
+  if (keepIgnored && previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(number, &action, nullptr);
 }
 
 void RestoreAtExit() { RestoreFromSignal(); }
@@ -92,6 +113,7 @@ void Install(int number, void (*handler)(int)) {
 
 TerminalSession::TerminalSession(int input, int output) : input_(input), output_(output) {
   signal(SIGPIPE, SIG_IGN);  // a printer pipe whose reader is gone is a write fault
+  signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails, and is a disk write error
   const sigset_t handled = HandledSet();
   sigprocmask(SIG_BLOCK, &handled, nullptr);
   for (int number : HandledSignals) Install(number, RecordSignal);
@@ -105,13 +127,9 @@ TerminalSession::TerminalSession(int input, int output) : input_(input), output_
       std::atexit(RestoreAtExit);
       atExitRegistered = true;
     }
-    for (std::size_t i = 0; i < FatalSignals.size(); ++i) {
-      struct sigaction action {};
-      action.sa_handler = OnFatalSignal;
-      sigemptyset(&action.sa_mask);
-      action.sa_flags = SA_RESETHAND;
-      sigaction(FatalSignals[i], &action, &previousFatal[i]);
-    }
+    for (int number : FaultSignals) InstallEnding(number, false);
+    for (int number : EndingSignals) InstallEnding(number, true);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) InstallEnding(number, true);
     EnterRawMode();
   } else {
     inputIsTerminal_ = false;
@@ -145,31 +163,51 @@ void TerminalSession::Restore() {
   }
 }
 
-TerminalSession::WaitResult TerminalSession::Wait(int timeoutMs) {
+std::optional<TerminalSession::WaitResult> TerminalSession::TakeRecorded() {
+  if (stopSignal != 0) return WaitResult{Wake::Stop, stopSignal};
+  if (interruptPending != 0) {
+    interruptPending = 0;
+    return WaitResult{Wake::Interrupt};
+  }
+  if (suspendPending != 0) {
+    suspendPending = 0;
+    return WaitResult{Wake::Suspend};
+  }
+  if (repaintPending != 0) {
+    repaintPending = 0;
+    EnterRawMode();  // a shell may have changed the modes while we were stopped
+    return WaitResult{Wake::Repaint};
+  }
+  return std::nullopt;
+}
+
+std::optional<TerminalSession::WaitResult> TerminalSession::PendingSignal() {
+  const sigset_t handled = HandledSet();
+  sigset_t pending;
+  sigpending(&pending);
+  bool any = false;
+  for (int number : HandledSignals) any = any || sigismember(&pending, number) == 1;
+  if (any) {
+    // Taken straight from the pending set, as the handler would have seen them.
+    const timespec now{0, 0};
+    for (int number; (number = sigtimedwait(&handled, nullptr, &now)) > 0;) RecordSignal(number);
+  }
+  return TakeRecorded();
+}
+
+TerminalSession::WaitResult TerminalSession::Wait(int timeoutMs, int deviceFd, short deviceEvents,
+                                                  bool watchInput) {
   sigset_t open;
   sigprocmask(SIG_SETMASK, nullptr, &open);
   for (int number : HandledSignals) sigdelset(&open, number);
   for (;;) {
-    if (stopSignal != 0) return {Wake::Stop, stopSignal};
-    if (interruptPending != 0) {
-      interruptPending = 0;
-      return {Wake::Interrupt};
-    }
-    if (suspendPending != 0) {
-      suspendPending = 0;
-      return {Wake::Suspend};
-    }
-    if (repaintPending != 0) {
-      repaintPending = 0;
-      EnterRawMode();  // a shell may have changed the modes while we were stopped
-      return {Wake::Repaint};
-    }
-    pollfd watched{input_, POLLIN, 0};
+    if (auto recorded = TakeRecorded()) return *recorded;
+    std::array<pollfd, 2> watched{{{watchInput ? input_ : -1, POLLIN, 0}, {deviceFd, deviceEvents, 0}}};
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-    const int ready = ppoll(&watched, 1, timeoutMs < 0 ? nullptr : &limit, &open);
-    if (ready > 0) return {Wake::Input};
+    const int ready = ppoll(watched.data(), watched.size(), timeoutMs < 0 ? nullptr : &limit, &open);
+    if (ready > 0) return {watched[1].revents != 0 ? Wake::Device : Wake::Input};
     if (ready == 0) return {Wake::Timeout};
-    if (errno != EINTR) return {Wake::Input};  // let the read report the trouble
+    if (errno != EINTR) return {deviceFd >= 0 ? Wake::Device : Wake::Input};  // let the I/O report it
   }
 }
 
@@ -200,6 +238,16 @@ void TerminalSession::EndBySignal(int number) {
 Key TerminalKeyInput::NextKey() {
   for (;;) {
     if (!keys_.empty()) {
+      // Keys pasted ahead do not delay a signal: it is taken before the next key.
+      if (const auto signalled = session_.PendingSignal()) {
+        switch (signalled->wake) {
+          case TerminalSession::Wake::Interrupt: return Key{KeyKind::Interrupt};
+          case TerminalSession::Wake::Suspend: return Key{KeyKind::Suspend};
+          case TerminalSession::Wake::Repaint: return Key{KeyKind::Repaint};
+          case TerminalSession::Wake::Stop: throw StopSignal(signalled->signal);
+          default: break;
+        }
+      }
       const Key key = keys_.front();
       keys_.pop_front();
       return key;
@@ -208,7 +256,8 @@ Key TerminalKeyInput::NextKey() {
     const bool escapePending = decoder_.AwaitsEscapeSequence() && session_.InputIsTerminal();
     const auto woken = session_.Wait(escapePending ? EscapeTimeoutMs : -1);
     switch (woken.wake) {
-      case TerminalSession::Wake::Input: ReadSome(); break;
+      case TerminalSession::Wake::Input:
+      case TerminalSession::Wake::Device: ReadSome(); break;
       case TerminalSession::Wake::Timeout: decoder_.Flush(keys_); break;
       case TerminalSession::Wake::Interrupt: return Key{KeyKind::Interrupt};
       case TerminalSession::Wake::Suspend: return Key{KeyKind::Suspend};
@@ -218,11 +267,46 @@ Key TerminalKeyInput::NextKey() {
   }
 }
 
+KeyInput::DeviceWake TerminalKeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    // Ctrl-C typed during the wait ends it; other keys wait for their line.
+    for (const Key& key : keys_) {
+      if (key.kind == KeyKind::Interrupt) return DeviceWake::Interrupt;
+    }
+    int left = -1;
+    if (timeoutMs >= 0) {
+      left = static_cast<int>(std::max<Clock::rep>(
+          0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+    }
+    const auto woken = session_.Wait(left, fd, events, !closed_);
+    switch (woken.wake) {
+      case TerminalSession::Wake::Device: return DeviceWake::Ready;
+      case TerminalSession::Wake::Timeout: return DeviceWake::Timeout;
+      case TerminalSession::Wake::Input: ReadSome(); break;
+      case TerminalSession::Wake::Interrupt: return DeviceWake::Interrupt;
+      case TerminalSession::Wake::Suspend: return DeviceWake::Suspend;
+      case TerminalSession::Wake::Repaint: return DeviceWake::Repaint;
+      case TerminalSession::Wake::Stop: throw StopSignal(woken.signal);
+    }
+  }
+}
+
 void TerminalKeyInput::ReadSome() {
   std::array<unsigned char, 4096> buffer{};
   const ssize_t count = read(input_, buffer.data(), buffer.size());
   if (count > 0) {
-    for (ssize_t i = 0; i < count; ++i) decoder_.Feed(buffer[static_cast<std::size_t>(i)], keys_);
+    auto length = static_cast<std::size_t>(count);
+    // In a pipe or a file a character 26 ends the text, as in the data files
+    // (files made on DOS end with one). Only a terminal's Ctrl-Z suspends.
+    const void* mark = session_.InputIsTerminal() ? nullptr : std::memchr(buffer.data(), CtrlZ, length);
+    if (mark != nullptr) length = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - buffer.data());
+    for (std::size_t i = 0; i < length; ++i) decoder_.Feed(buffer[i], keys_);
+    if (mark != nullptr) {
+      decoder_.Flush(keys_);
+      closed_ = true;
+    }
     return;
   }
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;

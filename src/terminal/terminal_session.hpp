@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string_view>
 
 #include "terminal/console.hpp"
@@ -23,14 +24,19 @@ class TerminalSession {
 
   [[nodiscard]] bool InputIsTerminal() const { return inputIsTerminal_; }
 
-  enum class Wake { Input, Timeout, Interrupt, Suspend, Repaint, Stop };
+  enum class Wake { Input, Device, Timeout, Interrupt, Suspend, Repaint, Stop };
   struct WaitResult {
     Wake wake;
     int signal = 0;  // for Stop: SIGTERM or SIGHUP
   };
   // Waits until the input can be read, a signal arrives, or `timeoutMs`
-  // milliseconds pass (a negative value waits for ever).
-  WaitResult Wait(int timeoutMs);
+  // milliseconds pass (a negative value waits for ever). With a `deviceFd`,
+  // also until that descriptor is ready for `deviceEvents` (Wake::Device);
+  // `watchInput` false leaves the input out (it has ended).
+  WaitResult Wait(int timeoutMs, int deviceFd = -1, short deviceEvents = 0, bool watchInput = true);
+  // A signal that has arrived but not yet been acted on, taken without
+  // waiting: keys already read must not hold back a request to stop.
+  [[nodiscard]] std::optional<WaitResult> PendingSignal();
 
   // Stops the process as Ctrl-Z does and, once continued, sets raw mode again.
   void Suspend();
@@ -41,6 +47,8 @@ class TerminalSession {
 
  private:
   void EnterRawMode();
+  // What the handlers recorded, most urgent first; cleared as it is taken.
+  std::optional<WaitResult> TakeRecorded();
 
   int input_;
   int output_;
@@ -51,11 +59,13 @@ class TerminalSession {
 // file whose lines are echoed as if typed.
 class TerminalKeyInput : public KeyInput {
  public:
-  TerminalKeyInput(TerminalSession& session, int input) : session_(session), input_(input) {}
+  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8)
+      : session_(session), input_(input), decoder_(set) {}
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
   void Suspend() override { session_.Suspend(); }
+  DeviceWake WaitForDevice(int fd, short events, int timeoutMs) override;
 
  private:
   void ReadSome();
@@ -73,6 +83,7 @@ class FdOutput : public OutputSink {
  public:
   explicit FdOutput(int fd) : fd_(fd) {}
   void Write(std::string_view bytes) override;
+  [[nodiscard]] std::optional<WindowSize> Size() const override { return WindowSizeOf(fd_); }
 
  private:
   int fd_;

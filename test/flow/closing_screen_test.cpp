@@ -29,6 +29,8 @@ TEST(ClosingScreen, ShowsCreditsAndNotice) {
   const std::string notice = screen->TrimmedRow(22);
   EXPECT_FALSE(notice.empty());
   EXPECT_LT(notice.size(), 80u) << "one line";
+  EXPECT_NE(notice.find("LICENCA MIT"), std::string::npos) << "names the licence: " << notice;
+  EXPECT_EQ(notice.find("NAO O VENDA"), std::string::npos) << "the MIT licence allows selling";
   for (std::size_t c = 0; c < notice.size(); ++c) {
     EXPECT_LT(static_cast<unsigned char>(notice[c]), 0x80) << "plain ASCII";
     if (notice[c] != ' ') {

@@ -187,7 +187,7 @@ TEST(ParallelReading, ErrorNamesTheSameLineAsTheLineByLineReader) {
     const testing::Reading got =
         testing::RankingReadInRanges(directory.Fd(), 50, RankingNeeds::Both, ScanOptions{threads, 6, 5});
     EXPECT_EQ(got.errorCode, 106);
-    EXPECT_EQ(got.diagnostic, "MVZ.SAI line 5: \"x5\" is not a number");
+    EXPECT_EQ(got.diagnostic, "MVZ.SAI line 5: \"x5\" is not a number; mend or remove that line");
     // The rank position stops at 60 < 61 on line 4, before the bad word.
     const testing::Reading rank =
         testing::RankingReadInRanges(directory.Fd(), 61, RankingNeeds::RankPosition, ScanOptions{threads, 6, 5});

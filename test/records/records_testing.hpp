@@ -80,14 +80,32 @@ inline void LimitFileSize(rlim_t bytes) {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+// A write lock of the whole register, as the program takes it.
+inline struct flock WholeRegisterLock() {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
+
 // True when another open file description could take the register's lock
 // at once, that is when nobody holds it.
 inline bool RegisterLockIsFree(const std::filesystem::path& directory) {
-  const int fd = open((directory / "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open((directory / "MVZ.DAD").c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  struct flock lock = WholeRegisterLock();
+  const bool free = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
   close(fd);
   return free;
+}
+
+// Takes the register's lock on a descriptor of its own, as another run
+// would; closing the descriptor lets it go. -1 if it cannot be had.
+inline int HoldRegisterLock(const std::filesystem::path& directory) {
+  const int fd = open((directory / "MVZ.DAD").c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock = WholeRegisterLock();
+  if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) return -1;
+  return fd;
 }
 
 // True once /proc/locks shows a process blocked on a lock of `file` (a line

@@ -1,7 +1,9 @@
 #include "records/register_lock.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,26 +54,46 @@ TEST(RegisterLock, IsNeverHeldWhileWaitingForTheKeyboard) {
 // A lock held elsewhere is waited for, and the append follows its release.
 TEST(RegisterLock, HeldLockIsWaitedFor) {
   DataDirectory directory;
-  const int other = open((directory.Path() / "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  const int other = testing::HoldRegisterLock(directory.Path());
+  ASSERT_GE(other, 0);
+  int tries[2];
+  ASSERT_EQ(pipe(tries), 0);
 
   const pid_t child = testing::StartChild([&] {
     close(other);  // the inherited descriptor shares the parent's lock
-    RunState state;
-    state.dataDirectory = directory.Fd();
-    testing::ScriptedConsole keyboard("ANA\n");
-    flow::RegisterCandidate(state, keyboard.Console());
+    close(tries[0]);
+    // Each pause between two tries of the lock is reported to the parent.
+    AppendCandidate(directory.Fd(), "0 ANA 0/0/0/0\r\n", [&](int pauseMs) {
+      (void)!write(tries[1], "t", 1);
+      poll(nullptr, 0, pauseMs);
+    });
   });
-  // The kernel lists a process blocked on a lock as a waiter on the file.
-  EXPECT_TRUE(testing::SomeoneWaitsForTheLockOn(directory.Path() / "MVZ.DAD", 10))
-      << "the child never waited for the lock";
+  close(tries[1]);
+  pollfd reported{tries[0], POLLIN, 0};
+  EXPECT_EQ(poll(&reported, 1, 10000), 1) << "the child never waited for the lock";
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the append did not wait for the lock";
   EXPECT_EQ(directory.Read("MVZ.DAD"), testing::StartingRegister);
 
   close(other);
   EXPECT_EQ(testing::ExitStatusWithin(child, 10), 0);
+  close(tries[0]);
   EXPECT_EQ(directory.Read("MVZ.DAD"), std::string(testing::StartingRegister) + "0 ANA 0/0/0/0\r\n");
+}
+
+// A reader of the register cannot hold the lock: it needs the register open
+// for writing, so a candidate is never kept waiting by someone who may only
+// read it.
+TEST(RegisterLock, ReaderCannotHoldIt) {
+  DataDirectory directory;
+  const int reader = open((directory.Path() / "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct flock lock = testing::WholeRegisterLock();
+  EXPECT_NE(fcntl(reader, F_OFD_SETLK, &lock), 0);
+  EXPECT_EQ(flock(reader, LOCK_EX), 0);  // the old kind of lock, which the program no longer heeds
+  const RegisterLock mine(directory.Fd());
+  EXPECT_TRUE(mine.Held());
+  close(reader);
 }
 
 // Several candidates finishing at the same time in one folder: every line

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "child_process.hpp"
+#include "signal_defaults.hpp"
 
 extern char** environ;
 
@@ -114,6 +115,7 @@ SpawnedRun::SpawnedRun(const std::filesystem::path& directory, std::string_view 
   if (pid_ == 0) {
     if (!MoveTo(keyboard[0], 0) || !MoveTo(output, 1) || !MoveTo(output, 2)) _exit(126);
     if (chdir(folder.c_str()) != 0) _exit(126);
+    testing::ResetSignalsAsAShellDoes();
     execve(program.c_str(), argv, envp.data());
     _exit(127);
   }

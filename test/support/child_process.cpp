@@ -1,5 +1,7 @@
 #include "child_process.hpp"
 
+#include "signal_defaults.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -24,6 +26,7 @@ namespace {
                               const std::vector<std::string>& environment,
                               const std::function<void()>& beforeExec = {}) {
   if (chdir(directory.c_str()) != 0) _exit(126);
+  ResetSignalsAsAShellDoes();
   setenv("TERM", "xterm-256color", 1);
   setenv("LANG", "C.UTF-8", 1);
   for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
@@ -108,7 +111,8 @@ bool WaitsForAKey(pid_t pid) {
 std::string ProgramPath() { return MVZ_BINARY; }
 
 Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
-                      const std::vector<std::string>& environment) {
+                      const std::vector<std::string>& environment,
+                      const std::function<void()>& beforeExec) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -117,7 +121,7 @@ Finished RunWithPipes(const std::filesystem::path& directory, std::string_view i
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    ExecProgram(directory, environment);
+    ExecProgram(directory, environment, beforeExec);
   }
   close(in[0]);
   close(out[1]);
@@ -130,8 +134,17 @@ Finished RunWithPipes(const std::filesystem::path& directory, std::string_view i
     close(in[1]);
     watched[0].fd = -1;
   }
+  // The run is bounded: past the deadline the program is killed, and the
+  // caller sees it ended by SIGKILL.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (watched[1].fd >= 0 || watched[2].fd >= 0) {
-    if (poll(watched.data(), watched.size(), 20000) <= 0) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int ready = left.count() <= 0 ? 0 : poll(watched.data(), watched.size(), static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
     if (watched[0].fd >= 0 && (watched[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t n = write(in[1], input.data() + sent, input.size() - sent);
       if (n > 0) sent += static_cast<std::size_t>(n);
@@ -152,9 +165,12 @@ Finished RunWithPipes(const std::filesystem::path& directory, std::string_view i
       }
     }
   }
-  if (watched[0].fd >= 0) close(in[1]);
+  for (const pollfd& open : watched) {
+    if (open.fd >= 0) close(open.fd);
+  }
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   Decode(status, finished);
   return finished;
 }
@@ -181,6 +197,11 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   programPid_ = jobControl ? -1 : pid_;
+}
+
+void PtySession::Resize(int rows, int columns) {
+  const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ");
 }
 
 pid_t PtySession::ProgramPid() {

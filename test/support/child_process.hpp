@@ -26,9 +26,11 @@ struct Finished {
 };
 
 // Runs the program in `directory` with `input` as its standard input (a pipe)
-// and extra environment settings ("NAME=value").
+// and extra environment settings ("NAME=value"). `beforeExec` is as for
+// PtySession. A run still going after 20 seconds is killed.
 Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {},
+                      const std::function<void()>& beforeExec = {});
 
 // The program on a pseudo-terminal of 25 rows and 80 columns, in cooked mode
 // to start with, as a shell leaves it.
@@ -60,6 +62,8 @@ class PtySession {
   // Waits until the output so far holds `text`.
   bool WaitForOutput(std::string_view text);
   void Signal(int number);
+  // Gives the terminal a new size; the kernel tells the program by SIGWINCH.
+  void Resize(int rows, int columns);
   [[nodiscard]] const VtScreen& Screen() const { return screen_; }
   [[nodiscard]] pid_t Pid() const { return pid_; }
   // The terminal's settings now, and as they were given to the program.

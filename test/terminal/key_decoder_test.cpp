@@ -8,8 +8,9 @@
 namespace mvz::terminal {
 namespace {
 
-std::vector<Key> Decode(const std::string& bytes, bool flushAtEnd = true) {
-  KeyDecoder decoder;
+std::vector<Key> Decode(const std::string& bytes, bool flushAtEnd = true,
+                        CharacterSet set = CharacterSet::Utf8) {
+  KeyDecoder decoder(set);
   std::deque<Key> keys;
   for (char c : bytes) decoder.Feed(static_cast<unsigned char>(c), keys);
   if (flushAtEnd) decoder.Flush(keys);
@@ -77,6 +78,23 @@ TEST(KeyDecoder, LoneEscWaitsForWhatFollows) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys.front(), Escape);
   EXPECT_FALSE(decoder.AwaitsEscapeSequence());
+}
+
+// In a single-byte locale each byte from 0xA0 up is one character, as typed;
+// 0x80 to 0x9F are control codes there, and the control keys keep their
+// meaning.
+TEST(KeyDecoder, SingleByteLocaleTakesEachByteAsOneCharacter) {
+  const DecoderCase cases[] = {
+      {"Latin-1 letters", "JOS\xc9", {Char('J'), Char('O'), Char('S'), Char(0xC9)}},
+      {"what would be UTF-8 is two characters", "\xc3\xa7", {Char(0xC3), Char(0xA7)}},
+      {"no-break space and y diaeresis", "\xa0\xff", {Char(0xA0), Char(0xFF)}},
+      {"C1 controls dropped", "\x80\x9b" "a", {Char('a')}},
+      {"control keys as ever", "\x7f\r\x03", {Backspace, Enter, Key{KeyKind::Interrupt}}},
+      {"special keys still swallowed", "\x1b[A\xe9", {Char(0xE9)}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decode(c.bytes, true, CharacterSet::SingleByte), c.keys) << c.what;
+  }
 }
 
 }  // namespace

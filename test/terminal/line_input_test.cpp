@@ -61,7 +61,13 @@ TEST(LineInput, LimitNeverSplitsAUtf8Character) {
   ScriptedConsole run(typed + "\n");
   run.Console().ClearScreen();
   const std::string line = run.Console().ReadTextLine(200);
-  EXPECT_EQ(line.size(), 126u * 2);
+  EXPECT_EQ(line.size(), 126u * 2) << "the line's capacity counts characters";
+  // A limit reached in the middle of the two-byte characters keeps them whole.
+  for (const std::size_t limit : {1u, 5u, 22u}) {
+    ScriptedConsole limited("A" + typed + "\n");
+    limited.Console().ClearScreen();
+    EXPECT_EQ(limited.Console().ReadTextLine(limit), "A" + typed.substr(0, 2 * (limit - 1))) << limit;
+  }
 }
 
 TEST(LineInput, BackspaceReturnsAcrossTheWrap) {

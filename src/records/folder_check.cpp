@@ -1,0 +1,59 @@
+#include "records/folder_check.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+#include "mvz/run_error.hpp"
+#include "records/data_files.hpp"
+#include "records/ranking_place.hpp"
+
+namespace mvz::records {
+namespace {
+
+std::string PathOf(int folder) {
+  std::array<char, 4096> path{};
+  const std::string link = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
+  return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string("its folder");
+}
+
+[[noreturn]] void Refuse(const std::string& why) {
+  throw RunError(ErrorCode::FileAccessDenied, why);
+}
+
+}  // namespace
+
+void CheckFolderCanRecord(int dataDirectory) {
+  (void)OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);  // its own error names what is wrong
+
+  const RankingPlace ranking = FindRanking(dataDirectory);
+  const int folder = ranking.folder.Get();
+  const std::string where = ranking.name + " in " + PathOf(folder);
+  const struct stat folderStatus = StatusOf(folder);
+  struct stat rankingStatus {};
+  if (fstatat(folder, ranking.name.c_str(), &rankingStatus, AT_SYMLINK_NOFOLLOW) != 0) {
+    Refuse(where + ": the ranking cannot be looked at; check that it is there");
+  }
+  if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    Refuse(where + ": this user may not write its folder, so the ranking cannot be replaced; "
+                   "make the folder writable by the candidates' group (chgrp GROUP, chmod 2775) "
+                   "or take the test in a folder of your own");
+  }
+  const uid_t me = geteuid();
+  if ((folderStatus.st_mode & S_ISVTX) != 0 && me != 0 && rankingStatus.st_uid != me &&
+      folderStatus.st_uid != me) {
+    Refuse(where + ": in this sticky folder only the ranking's owner (uid " +
+           std::to_string(rankingStatus.st_uid) + ") or the folder's may replace it; "
+           "share a group folder instead (chgrp GROUP, chmod 2775, files 664)");
+  }
+  if (faccessat(folder, ranking.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    Refuse(where + ": the ranking is read-only for this user; make it writable (chmod 664) "
+                   "to take the test here");
+  }
+}
+
+}  // namespace mvz::records

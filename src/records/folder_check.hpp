@@ -1,0 +1,15 @@
+// Before a test begins: can this folder record it? A candidate must not
+// answer four sections only to learn that the result cannot be kept.
+#pragma once
+
+namespace mvz::records {
+
+// Ends the run with run-time error 5, and a line for standard error that
+// names what is missing and how to mend it, unless this user can append to
+// the register and replace the ranking in `dataDirectory`: the register
+// opens for reading and writing, the ranking's folder is writable by them
+// (in a sticky folder the ranking or the folder is theirs too), and the
+// ranking itself is writable.
+void CheckFolderCanRecord(int dataDirectory);
+
+}  // namespace mvz::records

@@ -1,0 +1,35 @@
+#include "terminal/character_set.hpp"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace mvz::terminal {
+
+CharacterSet CharacterSetOfLocale() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return CharacterSet::Utf8;
+  const std::string_view codeset = nl_langinfo(CODESET);
+  const bool singleByte = MB_CUR_MAX == 1 && codeset != "ANSI_X3.4-1968";
+  return singleByte ? CharacterSet::SingleByte : CharacterSet::Utf8;
+}
+
+Utf8Character DecodeCharacter(std::string_view text, CharacterSet set) {
+  if (set == CharacterSet::Utf8) return DecodeFirstCharacter(text);
+  const char32_t byte = text.empty() ? 0 : static_cast<unsigned char>(text.front());
+  return {byte, 1, !text.empty() && (byte < 0x80 || byte >= 0xA0)};
+}
+
+void AppendCharacter(std::string& out, char32_t codepoint, CharacterSet set) {
+  if (set == CharacterSet::Utf8) {
+    AppendUtf8(out, codepoint);
+  } else {
+    out += codepoint <= 0xFF ? static_cast<char>(codepoint) : '?';
+  }
+}
+
+std::string_view FirstCharacters(std::string_view text, std::size_t count, CharacterSet set) {
+  return set == CharacterSet::Utf8 ? FirstCharacters(text, count) : text.substr(0, count);
+}
+
+}  // namespace mvz::terminal

@@ -1,0 +1,33 @@
+// The character set of what is typed and shown: UTF-8, or one byte per
+// character in a single-byte locale (Latin-1 and the like), where a name is
+// stored in the data files just as it was typed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "terminal/utf8.hpp"
+
+namespace mvz::terminal {
+
+enum class CharacterSet : std::uint8_t { Utf8, SingleByte };
+
+// The character set of the locale the program was started in. A UTF-8
+// locale, the plain C locale (whose terminals today speak UTF-8) and the
+// multi-byte ones we cannot show are UTF-8; any other locale has one byte
+// per character.
+CharacterSet CharacterSetOfLocale();
+
+// The character at the front of `text`. In a single-byte set every byte is
+// one; the bytes 0x80 to 0x9F are control codes there, not valid.
+Utf8Character DecodeCharacter(std::string_view text, CharacterSet set);
+
+// Appends `codepoint` in `set`: its UTF-8 bytes, or its one byte ("?" for a
+// character the set cannot hold).
+void AppendCharacter(std::string& out, char32_t codepoint, CharacterSet set);
+
+// The first `count` characters of `text`.
+std::string_view FirstCharacters(std::string_view text, std::size_t count, CharacterSet set);
+
+}  // namespace mvz::terminal

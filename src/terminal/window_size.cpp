@@ -1,0 +1,42 @@
+#include "terminal/window_size.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "terminal/ansi.hpp"
+
+namespace mvz::terminal {
+
+std::optional<WindowSize> WindowSizeOf(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+  return WindowSize{size.ws_col, size.ws_row};
+}
+
+std::string SmallWindowNotice(WindowSize size) {
+  const std::string now = "(agora " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ")";
+  const std::array<std::string_view, 3> lines{
+      "JANELA PEQUENA DEMAIS",
+      "Aumente a janela para 80 x 24 ou mais.",
+      now,
+  };
+  std::string out(ansi::HideCursor);
+  ansi::AppendColour(out, Colour::White);
+  out += ansi::EraseDisplay;
+  const int firstRow = std::max(1, (size.rows - static_cast<int>(lines.size())) / 2 + 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int row = firstRow + static_cast<int>(i);
+    if (row > size.rows) break;
+    const std::string_view line = lines[i].substr(0, static_cast<std::size_t>(size.columns));
+    const int column = (size.columns - static_cast<int>(line.size())) / 2 + 1;
+    ansi::AppendMoveCursor(out, column, row);
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace mvz::terminal

@@ -1,0 +1,58 @@
+// In a single-byte locale every typed byte is one character: a Latin-1 name
+// reaches the register and the printed report byte for byte, and shows on
+// the terminal as the same bytes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "answer_scripts.hpp"
+#include "child_process.hpp"
+#include "data_directory.hpp"
+
+namespace mvz::testing {
+namespace {
+
+constexpr const char* Latin1Locale = "pt_BR.ISO-8859-1";
+
+// Compiles the locale into `folder` (found through LOCPATH), so the test
+// needs no locale installed on the machine; false if it cannot.
+bool CompileLatin1Locale(const std::filesystem::path& folder) {
+  const std::string command = "localedef -i pt_BR -f ISO-8859-1 '" + (folder / Latin1Locale).string() +
+                              "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  // localedef warns (status 1) about charmap gaps yet writes the locale.
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1 &&
+         std::filesystem::exists(folder / Latin1Locale);
+}
+
+TEST(Latin1Locale, NameIsStoredAndPrintedAsTyped) {
+  DataDirectory dir;
+  const auto locales = dir.Path() / "locales";
+  std::filesystem::create_directory(locales);
+  ASSERT_TRUE(CompileLatin1Locale(locales)) << "localedef (Debian's locales package) is needed";
+
+  const std::string name = "JOS\xc9 CONCEI\xc7\xc3O";  // JOSÉ CONCEIÇÃO in Latin-1
+  Answers answers;
+  answers.name = name;
+  answers.print = "S";
+  const Lines road = RoadOf(answers);
+  PtySession pty(dir.Path(), {"LOCPATH=" + locales.string(), std::string("LANG=") + Latin1Locale,
+                              "MVZ_PRINTER=paper"});
+  for (std::size_t wait = 0; wait < road.size(); ++wait) {
+    ASSERT_TRUE(pty.WaitUntilWaiting()) << "wait " << wait;
+    pty.Type(road[wait] + "\r");
+  }
+  EXPECT_EQ(pty.WaitForExit().exitStatus, 0);
+
+  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 " + name + " 48/39/7/20\r\n-1       \r\n");
+  const std::string paper = dir.Read("paper");
+  EXPECT_NE(paper.find("Nome  do  Candidato : " + name + "\r\n"), std::string::npos) << paper;
+  // The terminal got the name back as the same bytes, never as UTF-8.
+  EXPECT_NE(pty.Output().find(name), std::string::npos);
+  EXPECT_EQ(pty.Output().find("JOS\xc3\x89"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mvz::testing

@@ -1,0 +1,68 @@
+// A window smaller than the quiz's screens: a centred notice asks for a
+// larger one, nothing typed meanwhile is read, and a resize brings the screen
+// back as it was.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "child_process.hpp"
+#include "data_directory.hpp"
+
+namespace mvz::testing {
+namespace {
+
+struct SmallWindow {
+  const char* what;
+  int rows;
+  int columns;
+  int noticeRow;     // the first of the notice's three rows
+  int titleColumn;   // where "JANELA PEQUENA DEMAIS" (21 characters) starts
+  const char* size;  // how the notice gives the window's size
+};
+
+TEST(SmallWindow, NoticeUntilResizedThenTheScreenComesBackAndTheRunGoesOn) {
+  const SmallWindow cases[] = {
+      {"too few rows", 20, 80, 9, 30, "(agora 80 x 20)"},
+      {"too few columns", 25, 70, 12, 25, "(agora 70 x 25)"},
+  };
+  for (const SmallWindow& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirectory dir;
+    PtySession pty(dir.Path());
+    ASSERT_TRUE(pty.WaitUntilWaiting());
+    pty.Resize(c.rows, c.columns);
+    ASSERT_TRUE(pty.WaitForOutput(c.size)) << pty.Screen().Dump();
+    ASSERT_TRUE(pty.WaitUntilWaiting());
+    EXPECT_EQ(pty.Screen().Text(c.titleColumn, c.noticeRow, 21), "JANELA PEQUENA DEMAIS") << pty.Screen().Dump();
+    EXPECT_EQ(pty.Screen().Colour(c.titleColumn, c.noticeRow), 15);
+    EXPECT_NE(pty.Screen().Row(c.noticeRow + 1).find("Aumente a janela para 80 x 24 ou mais."), std::string::npos);
+    EXPECT_EQ(pty.Screen().TrimmedRow(2), "") << "the quiz's screen is not shown meanwhile";
+
+    // Typed while the notice shows: not read as the choice.
+    pty.Type("2\r");
+    ASSERT_TRUE(pty.WaitUntilWaiting());
+    EXPECT_EQ(pty.Screen().Text(c.titleColumn, c.noticeRow, 21), "JANELA PEQUENA DEMAIS");
+
+    pty.Resize(24, 80);  // row 25 is never written, so 24 rows are enough
+    // The repaint follows the signal; nothing typed tells when it is done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pty.Screen().Text(13, 2, 8) != "MERVALOZ" && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(pty.WaitUntilWaiting());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(pty.Screen().Text(13, 2, 8), "MERVALOZ") << pty.Screen().Dump();
+    EXPECT_EQ(pty.Screen().Colour(13, 2), 15);
+    EXPECT_EQ(pty.Screen().TrimmedRow(22), "      Digite o numero :");
+    EXPECT_EQ(pty.Screen().CursorColumn(), 25);
+
+    pty.Type("3\r");  // had the 2 been read, the test would have begun
+    ASSERT_TRUE(pty.WaitUntilWaiting());
+    EXPECT_EQ(pty.Screen().Text(35, 19, 7), "WARNING");
+    pty.Type("x\r");
+    EXPECT_EQ(pty.WaitForExit().exitStatus, 0);
+  }
+}
+
+}  // namespace
+}  // namespace mvz::testing

@@ -1,0 +1,82 @@
+// Keys read from a real descriptor, with the program's signal handling in
+// force. Each case runs in a child process of its own, since the session
+// installs handlers and blocks signals for the whole process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "mvz/run_error.hpp"
+#include "terminal/terminal_session.hpp"
+
+namespace mvz::terminal {
+namespace {
+
+// Gives the child a pipe holding `typed` (closed after it) as its keyboard.
+int PipeHolding(const std::string& typed) {
+  int ends[2];
+  if (pipe(ends) != 0) _exit(90);
+  if (write(ends[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) _exit(91);
+  close(ends[1]);
+  return ends[0];
+}
+
+struct QueuedSignalCase {
+  const char* what;
+  int signal;
+  int exitCode;  // what the child reports for the outcome it saw
+};
+
+// The codes the child reports.
+constexpr int SawStop = 10;
+constexpr int SawInterrupt = 11;
+constexpr int SawNextKey = 12;
+
+[[noreturn]] void ReadKeysThenSignal(int number) {
+  const int keyboard = PipeHolding("abc\r");
+  TerminalSession session(keyboard, STDOUT_FILENO);
+  TerminalKeyInput keys(session, keyboard);
+  if (keys.NextKey() != Key{KeyKind::Character, U'a'}) _exit(92);
+  if (!keys.HasKeysAtHand()) _exit(93);  // the rest is queued, read in the same go
+  raise(number);                         // blocked outside a wait: left pending
+  try {
+    const Key key = keys.NextKey();
+    _exit(key.kind == KeyKind::Interrupt ? SawInterrupt : SawNextKey);
+  } catch (const StopSignal& stop) {
+    _exit(stop.signal == number ? SawStop : 94);
+  }
+}
+
+TEST(TerminalKeyInput, SignalTakesEffectBeforeQueuedKeys) {
+  const QueuedSignalCase cases[] = {
+      {"SIGTERM", SIGTERM, SawStop},
+      {"SIGHUP", SIGHUP, SawStop},
+      {"SIGINT", SIGINT, SawInterrupt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(ReadKeysThenSignal(c.signal), ::testing::ExitedWithCode(c.exitCode), "");
+  }
+}
+
+[[noreturn]] void ReadAll(const std::string& typed) {
+  const int keyboard = PipeHolding(typed);
+  TerminalSession session(keyboard, STDOUT_FILENO);
+  TerminalKeyInput keys(session, keyboard);
+  std::string text;
+  for (;;) {
+    const Key key = keys.NextKey();
+    if (key.kind == KeyKind::InputClosed) break;
+    if (key.kind == KeyKind::Suspend) _exit(95);  // would stop the process
+    text += key.kind == KeyKind::Character ? static_cast<char>(key.character) : '|';
+  }
+  _exit(text == "12|3" ? 0 : 96);
+}
+
+TEST(TerminalKeyInput, CharacterTwentySixEndsPipedInput) {
+  EXPECT_EXIT(ReadAll("12\r3\x1a" "4\r5\r"), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace mvz::terminal
