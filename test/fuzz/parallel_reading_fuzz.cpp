@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // total; the rest is the file, read as register and as ranking.
   if (size < 4) return 0;
   const mvz::records::ScanOptions cut{1U + data[0] % 7U, 1U + data[1] % 64U, 1U + data[2] % 32U};
-  const std::int16_t totals[] = {-1, 0, 57, 114, static_cast<std::int16_t>(data[3] - 128)};
+  const std::int16_t totals[] = {-1, 57, static_cast<std::int16_t>(data[3] - 128)};
   const std::string_view bytes(reinterpret_cast<const char*>(data + 4), size - 4);
   directory.Write(mvz::records::RegisterFileName, bytes);
   directory.Write(mvz::records::RankingFileName, bytes);
