@@ -175,7 +175,9 @@ OutputOptions OutputOptions::ForThisMachine() {
 void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, const OutputOptions& options) {
   NewRankingFile file(dataDirectory, options.writeBackStep);
   const RankingLayout layout = LayOutRanking(counts.perValue);
-  const std::size_t bufferSize = std::max<std::size_t>(options.bufferSize, 1);
+  // No buffer bigger than the ranking: a small folder costs small buffers.
+  const std::size_t bufferSize = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(layout.bytes, 1, std::max<std::size_t>(options.bufferSize, 1)));
   const std::uint64_t buffers = (layout.bytes + bufferSize - 1) / bufferSize;
   const auto bytesOf = [&](std::uint64_t buffer, const AlignedBuffer& into) {
     const std::size_t length = FormatRankingBytes(layout, buffer * bufferSize, {into.Data(), bufferSize});

@@ -212,10 +212,11 @@ RankingSummary SummarizeRanking(int rankingFd, std::int16_t total, RankingNeeds 
       if (justOne) return;
     }
   };
-  const AlignedBuffer window(options.windowSize);
+  const std::size_t windowSize = WindowSizeFor(dataEnd, options);
+  const AlignedBuffer window(windowSize);
   readRanges(window, true);
   if (lastNeeded.load() > 0) {
-    WorkerThreads helpers(threads, [&](unsigned) { readRanges(AlignedBuffer(options.windowSize), false); });
+    WorkerThreads helpers(threads, [&](unsigned) { readRanges(AlignedBuffer(windowSize), false); });
     readRanges(window, false);
     helpers.Join();
   }

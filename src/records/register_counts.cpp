@@ -107,7 +107,7 @@ std::optional<RegisterCounts> CountUpTo(int registerFd, off_t dataEnd, const Sca
   std::atomic<std::size_t> lastNeeded{ranges - 1};
 
   const auto work = [&](unsigned thread) {
-    const AlignedBuffer window(options.windowSize);
+    const AlignedBuffer window(WindowSizeFor(dataEnd, options));
     tallies[thread] = std::make_unique<ValueTally>();
     for (;;) {
       const std::size_t range = nextRange.fetch_add(1);

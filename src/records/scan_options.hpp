@@ -29,4 +29,11 @@ inline std::size_t RangeSizeFor(off_t size, const ScanOptions& options) {
   return std::max<std::size_t>({options.rangeSize, static_cast<std::size_t>(even), 1});
 }
 
+// The window for a file of `size` bytes: no bigger than the file needs, so a
+// small folder costs small buffers.
+inline std::size_t WindowSizeFor(off_t size, const ScanOptions& options) {
+  const auto needed = static_cast<std::size_t>(std::max<off_t>(size, 1));
+  return std::max<std::size_t>(1, std::min(options.windowSize, (needed + 4095) / 4096 * 4096));
+}
+
 }  // namespace mvz::records
