@@ -196,7 +196,11 @@ void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, con
 
   // A ring of buffers. Buffer k goes to slot k % slots once the writer has
   // written buffer k - slots from it; the writer takes them in order.
-  std::vector<AlignedBuffer> ring(slots);
+  // Allocated here, before any formatter starts, so that nothing a
+  // formatter does can fail and leave the writer waiting.
+  std::vector<AlignedBuffer> ring;
+  ring.reserve(slots);
+  for (std::size_t s = 0; s < slots; ++s) ring.emplace_back(bufferSize);
   std::vector<std::atomic<std::uint64_t>> freeFor(slots);  // the buffer the slot may take next
   std::vector<std::atomic<std::uint64_t>> holds(slots);    // 1 + the buffer formatted in it
   for (std::size_t s = 0; s < slots; ++s) {
@@ -214,7 +218,6 @@ void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, con
         if (abandoned.load()) return;
         freeFor[s].wait(free);
       }
-      if (ring[s].Data() == nullptr) ring[s] = AlignedBuffer(bufferSize);
       bytesOf(k, ring[s]);
       holds[s].store(k + 1);
       holds[s].notify_one();
