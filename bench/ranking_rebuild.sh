@@ -29,7 +29,7 @@ cmake --build "$root/build" -j "$(nproc)" --target mvz_bench >/dev/null
 work=$(mktemp -d "${MVZ_BENCH_DIR:-/var/tmp}/mvz-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-exec python3 - "$root" "$work" "${MVZ_BENCH_SIZES:-100000 1000000 10000000}" "${MVZ_BENCH_ROUNDS:-7}" <<'PY'
+python3 - "$root" "$work" "${MVZ_BENCH_SIZES:-100000 1000000 10000000}" "${MVZ_BENCH_ROUNDS:-7}" <<'PY'
 import os, shutil, signal, statistics, subprocess, sys, time
 
 root, work, sizes, rounds = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3].split()], int(sys.argv[4])
