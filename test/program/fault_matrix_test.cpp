@@ -201,7 +201,7 @@ TEST(FaultMatrix, EveryFailureEndsTheRunCleanlyAndLeavesTheFilesAsTheyWere) {
     if (fault.absent == Absent::Ranking) {
       EXPECT_FALSE(dir.Exists("MVZ.SAI"));
     }
-    EXPECT_FALSE(dir.Exists("MVZ.SAI.new")) << "no temporary ranking left behind";
+    EXPECT_FALSE(dir.HoldsATemporaryRanking()) << "no new ranking left behind under a name of its own";
   }
 }
 

@@ -75,7 +75,7 @@ TEST(Concurrency, SimultaneousRunsKeepEveryLineAndEndWithTheWholeRanking) {
     // Every total highest first, then a -1 for each end marker but the newest.
     const std::string expectedRanking = RankingOf(totals, expectedLines.size());
     ASSERT_EQ(data.Read("MVZ.SAI"), expectedRanking) << "after round " << round;
-    EXPECT_FALSE(data.Exists("MVZ.SAI.new")) << "the temporary ranking is renamed into place";
+    EXPECT_FALSE(data.HoldsATemporaryRanking()) << "the new ranking is renamed into place";
     registerLinesChecked += reading.lines;
     rankingLinesChecked += totals.size() * 2;
   }

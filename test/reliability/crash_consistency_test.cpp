@@ -40,7 +40,7 @@ constexpr const char* RegisterStates[] = {"unchanged", "with the candidate line"
 struct Tally {
   std::uint64_t trials = 0;
   std::uint64_t phases[PhaseCount] = {};
-  std::uint64_t temporaryLeftBehind = 0;  // kills that left MVZ.SAI.new
+  std::uint64_t temporaryLeftBehind = 0;  // kills that left a named new ranking (MVZ.SAI.*)
   std::uint64_t completedRuns = 0;
   std::uint64_t registerLinesChecked = 0;
   std::uint64_t rankingLinesChecked = 0;
@@ -195,9 +195,16 @@ class TrialSeries {
     }
     tally_.rankingLinesChecked += LinesIn(rankingAfter);
     ++tally_.phases[static_cast<int>(phase)];
-    if (!data_.Exists("MVZ.SAI.new")) return;
-    if (!killed) return Fault(candidate.name + ": exited 0 and left MVZ.SAI.new behind");
-    ++tally_.temporaryLeftBehind;  // allowed: the next rebuild overwrites it
+    if (!data_.HoldsATemporaryRanking()) return;
+    if (!killed) return Fault(candidate.name + ": exited 0 and left a new ranking (MVZ.SAI.*) behind");
+    ++tally_.temporaryLeftBehind;  // allowed: a kill between its link and its rename
+    RemoveTemporaryRankings();     // so that the next check sees only what the next run leaves
+  }
+
+  void RemoveTemporaryRankings() {
+    for (const auto& entry : std::filesystem::directory_iterator(data_.Path())) {
+      if (entry.path().filename().string().starts_with("MVZ.SAI.")) std::filesystem::remove(entry.path());
+    }
   }
 
   void CompleteRun(const char* kind, std::uint64_t number) {
@@ -227,7 +234,7 @@ class TrialSeries {
       return Fault(candidate.name + ": the ranking after a completed run is\n" + Visible(ranking) +
                    "expected\n" + Visible(ExpectedRanking()));
     }
-    if (data_.Exists("MVZ.SAI.new")) Fault(candidate.name + ": a completed run left MVZ.SAI.new");
+    if (data_.HoldsATemporaryRanking()) Fault(candidate.name + ": a completed run left a new ranking (MVZ.SAI.*)");
     tally_.registerLinesChecked += LinesIn(register_);
     tally_.rankingLinesChecked += LinesIn(ranking);
   }
@@ -303,7 +310,7 @@ TEST(CrashConsistency, KilledRunsLeaveWholeFilesAndTheNextRunMakesThemAgree) {
   for (int phase = 0; phase < PhaseCount; ++phase) {
     std::printf("  %-34s %llu\n", PhaseNames[phase], static_cast<unsigned long long>(all.phases[phase]));
   }
-  std::printf("  MVZ.SAI.new left behind by %llu kills; %llu register and %llu ranking lines checked\n",
+  std::printf("  a named new ranking left behind by %llu kills; %llu register and %llu ranking lines checked\n",
               static_cast<unsigned long long>(all.temporaryLeftBehind),
               static_cast<unsigned long long>(all.registerLinesChecked),
               static_cast<unsigned long long>(all.rankingLinesChecked));

@@ -47,4 +47,11 @@ bool DataDirectory::Exists(std::string_view name) const {
 
 void DataDirectory::Remove(std::string_view name) const { std::filesystem::remove(path_ / name); }
 
+bool DataDirectory::HoldsATemporaryRanking() const {
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    if (entry.path().filename().string().starts_with("MVZ.SAI.")) return true;
+  }
+  return false;
+}
+
 }  // namespace mvz::testing

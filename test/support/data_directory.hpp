@@ -28,6 +28,9 @@ class DataDirectory {
   [[nodiscard]] std::string Read(std::string_view name) const;
   [[nodiscard]] bool Exists(std::string_view name) const;
   void Remove(std::string_view name) const;
+  // True when a new ranking of some run is still in the folder under a name of
+  // its own ("MVZ.SAI." and a suffix) rather than renamed into place.
+  [[nodiscard]] bool HoldsATemporaryRanking() const;
 
  private:
   std::filesystem::path path_;
