@@ -36,6 +36,22 @@ std::string FreshName(int attempt) {
   return std::string(RankingFileName) + "." + digits.data();
 }
 
+// Makes something under fresh names with `make` (false and errno when it
+// could not) until a name is free, and returns that name; any failure other
+// than a name already taken ends the run.
+template <typename Make>
+std::string UnderAFreshName(int directory, Make make) {
+  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+    std::string name = FreshName(attempt);
+    if (make(name)) return name;
+    if (errno != EEXIST) {
+      const int error = errno;
+      throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory, RankingFileName, error);
+    }
+  }
+  throw FileError(ErrorCode::DiskWrite, directory, RankingFileName, EEXIST);
+}
+
 // The rename is on the disk only once the directory is.
 void SyncDirectory(int directory) {
   FileHandle self = OpenDataFile(directory, ".", O_RDONLY | O_DIRECTORY);
@@ -69,22 +85,14 @@ NewRankingFile::~NewRankingFile() {
 }
 
 void NewRankingFile::CreateNamed() {
-  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    std::string name = FreshName(attempt);
+  name_ = UnderAFreshName(directory_, [this](const std::string& name) {
     const int fd = terminal::RetryOnInterrupt([&] {
       return openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
-    if (fd >= 0) {
-      file_ = FileHandle(fd);
-      name_ = std::move(name);
-      return;
-    }
-    if (errno != EEXIST) {
-      const int error = errno;
-      throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
-    }
-  }
-  throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, EEXIST);
+    if (fd < 0) return false;
+    file_ = FileHandle(fd);
+    return true;
+  });
 }
 
 void NewRankingFile::Append(std::string_view bytes) {
@@ -103,20 +111,11 @@ void NewRankingFile::Append(std::string_view bytes) {
 // A name for the unnamed file, under which it is then renamed into place.
 void NewRankingFile::LinkUnderNewName() {
   const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
-  for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    std::string name = FreshName(attempt);
+  name_ = UnderAFreshName(directory_, [&](const std::string& name) {
     // The first form needs a privilege; the second needs /proc.
-    if (linkat(file_.Get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0 ||
-        (errno != EEXIST && linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
-      name_ = std::move(name);
-      return;
-    }
-    if (errno != EEXIST) {
-      const int error = errno;
-      throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
-    }
-  }
-  throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, EEXIST);
+    return linkat(file_.Get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0 ||
+           (errno != EEXIST && linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0);
+  });
 }
 
 void NewRankingFile::ReplaceRanking() {

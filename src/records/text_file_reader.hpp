@@ -8,12 +8,13 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "records/line_feed.hpp"
 
 namespace mvz::records {
 
@@ -107,26 +108,9 @@ class TextFileReader {
  private:
   static constexpr bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-  // The first line end at or after `from` in the buffer, eight bytes at a
-  // time; null if the line goes on past the buffer.
-  const char* FindLineEnd(const char* from) const {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t Highs = 0x8080808080808080u;
-    constexpr std::uint64_t LineFeeds = 0x0A0A0A0A0A0A0A0Au;
-    if constexpr (std::endian::native == std::endian::little) {
-      for (; end_ - from >= 8; from += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, from, sizeof word);
-        const std::uint64_t match = word ^ LineFeeds;  // zero bytes where a line feed was
-        const std::uint64_t found = (match - Ones) & ~match & Highs;
-        if (found != 0) return from + std::countr_zero(found) / 8;
-      }
-    }
-    for (; from < end_; ++from) {
-      if (*from == '\n') return from;
-    }
-    return nullptr;
-  }
+  // The first line end at or after `from` in the buffer; null if the line
+  // goes on past the buffer.
+  const char* FindLineEnd(const char* from) const { return FindLineFeed(from, end_); }
 
   // The words our files are made of, a "-" and a few decimal digits with a
   // separator after them in the buffer, read in one pass. The full number
