@@ -36,19 +36,19 @@ void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& 
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
                        std::FILE* diagnostics) {
   RunOutcome outcome;
+  const auto fail = [&](const RunError& error) {
+    console.ShowFailureMessage(error.Message());
+    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
+    outcome.exitStatus = error.ExitStatus();
+  };
   try {
     RunProgram(state, console, printer);
   } catch (const RunError& error) {
-    console.ShowFailureMessage(error.Message());
-    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
-    outcome.exitStatus = error.ExitStatus();
+    fail(error);
   } catch (const std::bad_alloc&) {
     // Out of memory is a run-time error like any other; the files are as the
     // last completed step left them (what was loaded is freed by now).
-    const RunError error(ErrorCode::HeapOverflow);
-    console.ShowFailureMessage(error.Message());
-    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
-    outcome.exitStatus = error.ExitStatus();
+    fail(RunError(ErrorCode::HeapOverflow));
   } catch (const CtrlBreak&) {
     console.ShowBreak();
     outcome.exitStatus = 255;
