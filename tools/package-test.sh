@@ -68,7 +68,7 @@ expected="./
 ./usr/share/applications/mvz.desktop
 ./usr/share/doc/
 ./usr/share/doc/mvz/
-./usr/share/doc/mvz/README.md.gz
+./usr/share/doc/mvz/README.md
 ./usr/share/doc/mvz/changelog.gz
 ./usr/share/doc/mvz/copyright
 ./usr/share/doc/mvz/performance.md
@@ -76,7 +76,9 @@ expected="./
 ./usr/share/man/
 ./usr/share/man/man6/
 ./usr/share/man/man6/mvz.6.gz"
-listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sort)
+# The documents are compressed or not by their size (dh_compress), so a
+# README.md and a README.md.gz both count as the README.
+listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -E 's#^(\./usr/share/doc/mvz/[^/]*\.md)\.gz$#\1#' | sort)
 [ "$listed" = "$expected" ] || fail "unexpected file list:
 $(diff <(echo "$expected") <(echo "$listed"))"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "not in the games section"
