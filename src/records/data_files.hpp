@@ -8,6 +8,7 @@
 
 #include "mvz/file_handle.hpp"
 #include "mvz/run_error.hpp"
+#include "terminal/end_of_text.hpp"
 
 namespace mvz::records {
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view RegisterFileName = "MVZ.DAD";
 inline constexpr std::string_view RankingFileName = "MVZ.SAI";
 
 // A character 26 ends the data of a file, as it did where the files were made.
-inline constexpr char EndOfDataMark = 26;
+inline constexpr char EndOfDataMark = terminal::EndOfTextMark;
 
 // The run-time error for a failed open: 2 when the file is missing, 5 when
 // access is denied, 4 when no descriptor is left; `otherwise` for the rest.

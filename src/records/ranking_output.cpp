@@ -184,12 +184,15 @@ void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, con
     return std::string_view(into.Data(), length);
   };
 
+  // Small rankings, one core, or no thread to be had: format and write in turn.
+  const auto formatAndWriteInTurn = [&] {
+    const AlignedBuffer buffer(bufferSize);
+    for (std::uint64_t k = 0; k < buffers; ++k) file.Append(bytesOf(k, buffer));
+  };
   const std::size_t slots = static_cast<std::size_t>(std::min<std::uint64_t>(buffers, MostBuffersInFlight));
   const unsigned formatters = static_cast<unsigned>(std::min<std::uint64_t>(options.threads, slots + 1));
   if (formatters <= 2 || slots < 2) {
-    // Small rankings, or one core: format and write in turn.
-    const AlignedBuffer buffer(bufferSize);
-    for (std::uint64_t k = 0; k < buffers; ++k) file.Append(bytesOf(k, buffer));
+    formatAndWriteInTurn();
     file.ReplaceRanking();
     return;
   }
@@ -225,8 +228,7 @@ void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, con
   };
   WorkerThreads workers(formatters, format);
   if (workers.Started() == 0) {
-    const AlignedBuffer buffer(bufferSize);
-    for (std::uint64_t k = 0; k < buffers; ++k) file.Append(bytesOf(k, buffer));
+    formatAndWriteInTurn();
   } else {
     try {
       for (std::uint64_t k = 0; k < buffers; ++k) {

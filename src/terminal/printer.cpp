@@ -71,25 +71,19 @@ void Printer::Send(const std::string& bytes) {
     }
   }
   std::optional<SlowWait> slow;
-  for (std::size_t sent = 0; sent < bytes.size();) {
-    const ssize_t written = write(device_.Get(), bytes.data() + sent, bytes.size() - sent);
-    if (written > 0) {
-      sent += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      if (console_ == nullptr) {
-        pollfd watched{device_.Get(), POLLOUT, 0};
-        poll(&watched, 1, -1);
-        continue;
-      }
-      if (!slow) slow.emplace(*console_, PrinterNotice);
-      slow->Until(device_.Get(), POLLOUT);
-    } else {
-      // No space is what a printer out of paper reports.
-      const int error = written < 0 ? errno : EIO;
-      throw Failure(error == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault, error);
+  const auto waitForThePrinter = [&] {
+    if (console_ == nullptr) {
+      pollfd watched{device_.Get(), POLLOUT, 0};
+      poll(&watched, 1, -1);
+      return;
     }
+    if (!slow) slow.emplace(*console_, PrinterNotice);
+    slow->Until(device_.Get(), POLLOUT);
+  };
+  if (!WriteAll(device_.Get(), bytes, std::nullopt, waitForThePrinter)) {
+    // No space is what a printer out of paper reports.
+    const int error = errno;
+    throw Failure(error == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault, error);
   }
 }
 

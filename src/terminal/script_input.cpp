@@ -2,13 +2,15 @@
 
 #include <utility>
 
+#include "terminal/end_of_text.hpp"
+
 namespace mvz::terminal {
 
 ScriptKeyInput::ScriptKeyInput(std::string_view bytes, std::function<void()> onLineWait)
     : onLineWait_(std::move(onLineWait)) {
   KeyDecoder decoder;
   // As in a pipe, a character 26 ends the text.
-  bytes = bytes.substr(0, bytes.find('\x1a'));
+  bytes = bytes.substr(0, bytes.find(EndOfTextMark));
   for (char c : bytes) decoder.Feed(static_cast<unsigned char>(c), keys_);
   decoder.Flush(keys_);
 }

@@ -4,11 +4,16 @@
 
 namespace mvz::terminal {
 
-bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset) {
+bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
+              const std::function<void()>& whenNotReady) {
   while (!bytes.empty()) {
     const ssize_t written = RetryOnInterrupt([&] {
       return offset ? pwrite(fd, bytes.data(), bytes.size(), *offset) : write(fd, bytes.data(), bytes.size());
     });
+    if (written < 0 && errno == EAGAIN && whenNotReady) {
+      whenNotReady();
+      continue;
+    }
     if (written < 0) return false;
     if (written == 0) {
       errno = EIO;  // no progress and no reason given

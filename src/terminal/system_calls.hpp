@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -22,7 +23,10 @@ auto RetryOnInterrupt(Call call) {
 
 // Writes all of `bytes`, at `offset` when given (pwrite) or at the file's
 // own offset otherwise. A write that stops short is taken up where it
-// stopped. False, with errno set, once one fails.
-bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std::nullopt);
+// stopped. A descriptor that is not ready (non-blocking, EAGAIN) is waited
+// for by `whenNotReady`, or is a failure when there is none. False, with
+// errno set, once one fails.
+bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std::nullopt,
+              const std::function<void()>& whenNotReady = {});
 
 }  // namespace mvz::terminal

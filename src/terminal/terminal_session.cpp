@@ -15,6 +15,8 @@
 
 #include "mvz/run_error.hpp"
 #include "terminal/ansi.hpp"
+#include "terminal/end_of_text.hpp"
+#include "terminal/system_calls.hpp"
 
 namespace mvz::terminal {
 namespace {
@@ -47,8 +49,6 @@ constexpr std::array FaultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGT
 // signal the program was started with ignored stays ignored.
 constexpr std::array EndingSignals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                    SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT};
-
-constexpr char CtrlZ = 26;
 
 void RecordSignal(int number) {
   switch (number) {
@@ -300,7 +300,7 @@ void TerminalKeyInput::ReadSome() {
     auto length = static_cast<std::size_t>(count);
     // In a pipe or a file a character 26 ends the text, as in the data files
     // (files made on DOS end with one). Only a terminal's Ctrl-Z suspends.
-    const void* mark = session_.InputIsTerminal() ? nullptr : std::memchr(buffer.data(), CtrlZ, length);
+    const void* mark = session_.InputIsTerminal() ? nullptr : std::memchr(buffer.data(), EndOfTextMark, length);
     if (mark != nullptr) length = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - buffer.data());
     for (std::size_t i = 0; i < length; ++i) decoder_.Feed(buffer[i], keys_);
     if (mark != nullptr) {
@@ -316,17 +316,12 @@ void TerminalKeyInput::ReadSome() {
 }
 
 void FdOutput::Write(std::string_view bytes) {
-  while (!broken_ && !bytes.empty()) {
-    const ssize_t written = write(fd_, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EAGAIN) {
-      pollfd watched{fd_, POLLOUT, 0};
-      poll(&watched, 1, -1);
-    } else if (!(written < 0 && errno == EINTR)) {
-      broken_ = true;
-    }
-  }
+  if (broken_) return;
+  const auto waitUntilWritable = [this] {
+    pollfd watched{fd_, POLLOUT, 0};
+    poll(&watched, 1, -1);
+  };
+  if (!WriteAll(fd_, bytes, std::nullopt, waitUntilWritable)) broken_ = true;
 }
 
 }  // namespace mvz::terminal
