@@ -10,7 +10,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "mvz/file_handle.hpp"
+#include "records/data_files.hpp"
+#include "records/durable_write.hpp"
+#include "terminal/system_calls.hpp"
 
 #ifndef MVZ_VERSION
 #error "MVZ_VERSION must be defined by the build"
@@ -52,8 +56,8 @@ struct StartingFile {
 };
 // The register holds one end-marker line, the ranking one line with score -1.
 constexpr std::array StartingPair{
-    StartingFile{"MVZ.DAD", "-1       \r\n"},
-    StartingFile{"MVZ.SAI", " 1 -1\r\n"},
+    StartingFile{records::RegisterFileName.data(), "-1       \r\n"},
+    StartingFile{records::RankingFileName.data(), " 1 -1\r\n"},
 };
 
 void Put(std::FILE* stream, std::string_view text) {
@@ -74,34 +78,9 @@ std::string FolderForMessages() {
   return shown;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  [[nodiscard]] int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Writes all of `bytes` and waits for the disk; returns 0 or the error number.
 int WriteWhole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return fsync(fd) == 0 ? 0 : errno;
+  return terminal::WriteAll(fd, bytes) && records::SyncToDisk(fd) ? 0 : errno;
 }
 
 // Removes `name` only while it is still the file open on `fd`: a file that
@@ -144,7 +123,7 @@ std::optional<int> HandleCommandLine(std::span<const char* const> arguments, std
 
 int CreateStartingPair(std::FILE* out, std::FILE* errors) {
   const std::string folderName = FolderForMessages();
-  const Descriptor folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FileHandle folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.Get() < 0) {
     const char* cause = std::strerror(errno);
     Put(errors, "mvz: cannot open the current folder " + folderName + ": " + cause + "\n");
@@ -163,10 +142,10 @@ int CreateStartingPair(std::FILE* out, std::FILE* errors) {
       return OptionFailed;
     }
   }
-  std::array<Descriptor, StartingPair.size()> made;
+  std::array<FileHandle, StartingPair.size()> made;
   for (std::size_t i = 0; i < StartingPair.size(); ++i) {
     const StartingFile& file = StartingPair[i];
-    made[i] = Descriptor(openat(folder.Get(), file.name,
+    made[i] = FileHandle(openat(folder.Get(), file.name,
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     const int notMade = made[i].Get() < 0 ? errno : 0;
     const int cause = notMade != 0 ? notMade : WriteWhole(made[i].Get(), file.bytes);

@@ -14,9 +14,6 @@
 
 namespace mvz::records {
 
-namespace {
-
-// The folder a directory descriptor stands for, as the user would name it.
 std::string FolderName(int directory) {
   std::array<char, 4096> path{};
   if (directory == AT_FDCWD) return getcwd(path.data(), path.size()) != nullptr ? path.data() : ".";
@@ -24,6 +21,8 @@ std::string FolderName(int directory) {
   const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
   return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string("its folder");
 }
+
+namespace {
 
 RunError NotARegularFile(int directory, std::string_view name, SourcePlace where) {
   return RunError(ErrorCode::FileAccessDenied,
@@ -98,7 +97,6 @@ FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCo
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file;
 }
-
 
 RunError FileError(ErrorCode code, int directory, std::string_view name, int error, SourcePlace where) {
   std::string diagnostic(name);

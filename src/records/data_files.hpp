@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <string>
 #include <string_view>
 
 #include "mvz/file_handle.hpp"
@@ -28,6 +29,10 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise);
 FileHandle OpenDataFile(int directory, std::string_view name, int flags,
                         ErrorCode otherwise = ErrorCode::DiskRead,
                         SourcePlace where = SourcePlace::Here());
+
+// The folder a directory descriptor (or AT_FDCWD) stands for, as the user
+// would name it in a message.
+std::string FolderName(int directory);
 
 // The run-time error for a failed operation on the data file `name` with
 // `error` (errno): its diagnostic names the file, its folder, the reason and

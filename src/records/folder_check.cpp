@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <string>
 
 #include "mvz/run_error.hpp"
@@ -13,13 +12,6 @@
 
 namespace mvz::records {
 namespace {
-
-std::string PathOf(int folder) {
-  std::array<char, 4096> path{};
-  const std::string link = "/proc/self/fd/" + std::to_string(folder);
-  const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
-  return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string("its folder");
-}
 
 [[noreturn]] void Refuse(const std::string& why) {
   throw RunError(ErrorCode::FileAccessDenied, why);
@@ -32,7 +24,7 @@ void CheckFolderCanRecord(int dataDirectory) {
 
   const RankingPlace ranking = FindRanking(dataDirectory);
   const int folder = ranking.folder.Get();
-  const std::string where = ranking.name + " in " + PathOf(folder);
+  const std::string where = ranking.name + " in " + FolderName(folder);
   const struct stat folderStatus = StatusOf(folder);
   struct stat rankingStatus {};
   if (fstatat(folder, ranking.name.c_str(), &rankingStatus, AT_SYMLINK_NOFOLLOW) != 0) {
