@@ -19,6 +19,12 @@ constexpr std::string_view NamePrompt = "Qual o Seu Nome (22 Carac.) : ";
 // While another candidate's run holds the register.
 constexpr std::string_view LockNotice = "Aguardando outro candidato terminar... (Ctrl-C encerra)";
 
+// The pause between two tries for the lock, spent where a key or a signal
+// can end it and with the notice up once it lasts.
+records::BusyWait PausesOf(terminal::SlowWait& slow) {
+  return [&slow](int pauseMs) { slow.Until(-1, 0, pauseMs); };
+}
+
 }  // namespace
 
 void RegisterCandidate(RunState& state, terminal::Console& console) {
@@ -29,8 +35,7 @@ void RegisterCandidate(RunState& state, terminal::Console& console) {
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
   {
     terminal::SlowWait slow(console, LockNotice);
-    records::AppendCandidate(state.dataDirectory, records::CandidateLineOf(state),
-                             [&slow](int pauseMs) { slow.Until(-1, 0, pauseMs); });
+    records::AppendCandidate(state.dataDirectory, records::CandidateLineOf(state), PausesOf(slow));
   }
   state.RegisterFile.Close();
 }
@@ -42,7 +47,7 @@ void AppendEndMarker(RunState& state, terminal::Console& console) {
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
   terminal::SlowWait slow(console, LockNotice);
   records::AppendEndMarkerAndRebuildRanking(state.dataDirectory, records::EndMarkerLineOf(state.totalScore),
-                                            [&slow](int pauseMs) { slow.Until(-1, 0, pauseMs); });
+                                            PausesOf(slow));
   state.RegisterFile.Close();
 }
 
