@@ -1,34 +1,145 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (and the sanitizers), replays the
-# kept regressions, then fuzzes each target for SECONDS (default 30) from its
-# seeds. Any crash is kept under build-fuzz/findings/ and fails the run.
-#   tools/fuzz.sh [SECONDS]
+# The libFuzzer targets of test/fuzz/ (one per *_fuzz.cpp), built with clang,
+# optimised, with AddressSanitizer and UndefinedBehaviorSanitizer on.
+#
+#   tools/fuzz.sh [SECONDS]        what CI runs: replays the kept regressions and
+#                                  corpora, then fuzzes every target for SECONDS
+#                                  (default 30) on one core
+#   tools/fuzz.sh speed [SECONDS]  executions per second of every target on one
+#                                  core, from its kept corpus (default 30 s each)
+#   tools/fuzz.sh campaign [RUNS]  fuzzes every target on all cores until it has
+#                                  had RUNS executions (default 10^7), keeps its
+#                                  minimised corpus in test/fuzz/corpus/, and
+#                                  writes the coverage report doc/fuzz-coverage.md
+#
+# A crash, a leak, a hang (10 s) or undefined behaviour fails the run; the input
+# is kept under build-fuzz/findings/<target>/, to become a regression input in
+# test/fuzz/regressions/<target>/ once it is mended.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-30}
+mode=ci
+case "${1:-}" in
+  speed | campaign) mode=$1; shift ;;
+esac
 build=build-fuzz
-CXX=clang++ cmake -S . -B "$build" -DMVZ_FUZZ=ON -DMVZ_SANITIZE=ON -DMVZ_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_data_files fuzz_keyboard fuzz_number_rule fuzz_parallel_reading >/dev/null
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1
-# Data directories on tmpfs where there is one: fsync is then nearly free.
+kept=test/fuzz
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# Data folders on tmpfs where there is one: fsync is then nearly free.
 [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
-for target in data_files keyboard number_rule parallel_reading; do
-  binary="$build/test/fuzz/fuzz_$target"
-  corpus="$build/corpus/$target"
-  findings="$build/findings/$target"
-  mkdir -p "$corpus" "$findings"
-  cp -n test/fuzz/seeds/$target/* "$corpus/" 2>/dev/null || true
-  regressions=(test/fuzz/regressions/$target/*)
-  if [ -e "${regressions[0]}" ]; then
-    "$binary" "${regressions[@]}" >/dev/null 2>&1 || { echo "$target: a kept regression fails again" >&2; exit 1; }
-  fi
-  log="$build/findings/$target.log"
-  if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
-      "$corpus" >"$log" 2>&1; then
-    tail -30 "$log" >&2
-    echo "$target: finding kept in $findings" >&2
+
+targets=()
+for source in "$kept"/*_fuzz.cpp; do
+  name=${source##*/}
+  targets+=("${name%_fuzz.cpp}")
+done
+
+build_targets() {  # build-folder, extra cmake options...
+  local folder=$1
+  shift
+  CXX=clang++ cmake -S . -B "$folder" -DMVZ_FUZZ=ON -DMVZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$folder" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
+}
+
+# The options every run of `target` takes: its dictionary, its input limit, and
+# the limits that turn a hang or a runaway allocation into a finding.
+fuzz_options() {
+  local target=$1
+  options=(-timeout=10 -rss_limit_mb=2048 -max_len=4096 -artifact_prefix="$build/findings/$target/")
+  [ -f "$kept/dictionaries/$target.dict" ] && options+=(-dict="$kept/dictionaries/$target.dict")
+  return 0
+}
+
+# A working corpus of the seeds and the kept corpus, which the fuzzer adds to.
+working_corpus() {
+  local target=$1 corpus="$build/corpus/$1"
+  mkdir -p "$corpus" "$build/findings/$target"
+  for folder in "$kept/seeds/$target" "$kept/corpus/$target"; do
+    [ -d "$folder" ] && find "$folder" -maxdepth 1 -type f -exec cp -n -t "$corpus" {} +
+  done
+  echo "$corpus"
+}
+
+replay_regressions() {
+  local target=$1 binary="$build/test/fuzz/fuzz_$1"
+  local regressions=("$kept/regressions/$target"/*)
+  [ -e "${regressions[0]}" ] || return 0
+  "$binary" "${regressions[@]}" >"$build/findings/$target.replay.log" 2>&1 ||
+    { tail -30 "$build/findings/$target.replay.log" >&2; echo "$target: a kept regression fails again" >&2; exit 1; }
+}
+
+fuzz() {  # target, log, libFuzzer arguments...
+  local target=$1 log=$2
+  shift 2
+  fuzz_options "$target"
+  if ! "$build/test/fuzz/fuzz_$target" "${options[@]}" "$@" >"$log" 2>&1; then
+    tail -40 "$log" >&2
+    echo "$target: finding kept in $build/findings/$target/" >&2
     exit 1
   fi
-  runs=$(grep -o 'Done [0-9]* runs' "$log" | grep -o '[0-9]*' || echo 0)
-  echo "fuzz_$target: $runs executions in ${seconds}s, no findings"
-done
+}
+
+executions() { grep -oE 'Done [0-9]+ runs|fuzzed for [0-9]+ iterations' "$1" | grep -oE '[0-9]+' | tail -1; }
+coverage_edges() { grep -oE 'cov: [0-9]+' "$1" | tail -1 | grep -oE '[0-9]+' || echo 0; }
+
+run_ci() {
+  local seconds=${1:-30}
+  build_targets "$build" -DMVZ_SANITIZE=ON
+  for target in "${targets[@]}"; do
+    local corpus
+    corpus=$(working_corpus "$target")
+    replay_regressions "$target"
+    fuzz "$target" "$build/findings/$target.log" -max_total_time="$seconds" "$corpus"
+    echo "fuzz_$target: $(executions "$build/findings/$target.log") executions in ${seconds}s, no findings"
+  done
+}
+
+run_speed() {
+  local seconds=${1:-30}
+  build_targets "$build" -DMVZ_SANITIZE=ON
+  printf '| target | executions | seconds | per second |\n|---|---|---|---|\n'
+  for target in "${targets[@]}"; do
+    local corpus runs
+    corpus=$(working_corpus "$target")
+    # -seed fixes the mutations, so two runs of one build fuzz alike.
+    taskset -c 0 true 2>/dev/null && pin=(taskset -c 0) || pin=()
+    fuzz_options "$target"
+    "${pin[@]}" "$build/test/fuzz/fuzz_$target" "${options[@]}" -seed=1 -max_total_time="$seconds" "$corpus" \
+      >"$build/findings/$target.speed.log" 2>&1 || { tail -20 "$build/findings/$target.speed.log" >&2; exit 1; }
+    runs=$(executions "$build/findings/$target.speed.log")
+    printf '| %s | %s | %s | %s |\n' "$target" "$runs" "$seconds" "$((runs / seconds))"
+  done
+}
+
+run_campaign() {
+  local wanted=${1:-10000000} jobs
+  jobs=$(nproc)
+  build_targets "$build" -DMVZ_SANITIZE=ON
+  local report="$build/campaign.md"
+  printf '| target | executions | hours | edges | corpus |\n|---|---|---|---|---|\n' >"$report"
+  for target in "${targets[@]}"; do
+    local corpus log start runs minimised
+    corpus=$(working_corpus "$target")
+    replay_regressions "$target"
+    log="$build/findings/$target.campaign.log"
+    start=$(date +%s)
+    echo "fuzz_$target: $wanted executions on $jobs cores..."
+    fuzz "$target" "$log" -fork="$jobs" -runs="$wanted" "$corpus"
+    runs=$(executions "$log")
+    # The smallest set of inputs that keeps every edge reached.
+    minimised="$build/minimised/$target"
+    rm -rf "$minimised" && mkdir -p "$minimised"
+    fuzz "$target" "$log.merge" -merge=1 "$minimised" "$corpus"
+    rm -rf "${kept:?}/corpus/$target" && mkdir -p "$kept/corpus/$target" && cp "$minimised"/* "$kept/corpus/$target/"
+    printf '| %s | %s | %s | %s | %s inputs |\n' "$target" "$runs" \
+      "$(awk -v s="$(( $(date +%s) - start ))" 'BEGIN { printf "%.2f", s / 3600 }')" \
+      "$(coverage_edges "$log")" "$(find "$kept/corpus/$target" -type f | wc -l)" >>"$report"
+  done
+  cat "$report"
+  tools/fuzz-coverage.sh "$report"
+}
+
+case $mode in
+  ci) run_ci "$@" ;;
+  speed) run_speed "$@" ;;
+  campaign) run_campaign "$@" ;;
+esac
