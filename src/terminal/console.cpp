@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "mvz/run_error.hpp"
-#include "terminal/ansi.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/number_syntax.hpp"
 #include "terminal/utf8.hpp"
@@ -60,7 +59,7 @@ std::string Console::ReadLine() {
       case EditOutcome::Interrupt:
         throw CtrlBreak{};
       case EditOutcome::Suspend:
-        output_.Write(renderer_.Release(screen_));
+        HandOver();
         keys_.Suspend();
         [[fallthrough]];
       case EditOutcome::Repaint:
@@ -75,7 +74,7 @@ std::string Console::ReadLine() {
 void Console::WaitForLargeEnoughWindow() {
   bool noticeShown = false;
   for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
-    output_.Write(SmallWindowNotice(*size));
+    Send(SmallWindowNotice(*size, output_.Traits().erasesWithBackground));
     noticeShown = true;
     // Only a resize, a stop or the end of the input end the wait.
     for (bool resized = false; !resized;) {
@@ -84,7 +83,7 @@ void Console::WaitForLargeEnoughWindow() {
         case KeyKind::Interrupt: throw CtrlBreak{};
         case KeyKind::InputClosed: throw RunError(ErrorCode::DiskRead);
         case KeyKind::Suspend:
-          output_.Write(ansi::ResetAndShowCursor);  // hand the terminal back while stopped
+          HandOver();
           keys_.Suspend();
           resized = true;
           break;
@@ -148,11 +147,46 @@ void Console::PauseHidden() {
 
 void Console::Flush() {
   if (!started_) return;
-  std::string bytes = renderer_.Render(screen_);
-  if (!bytes.empty()) output_.Write(bytes);
+  std::string bytes = renderer_.Render(screen_, std::min(WindowRows(), ScreenRows));
+  if (!bytes.empty()) Send(bytes);
+}
+
+void Console::Send(std::string_view bytes) {
+  const TerminalTraits& traits = output_.Traits();
+  if (traits.ownsScreen && !screenTaken_) {
+    output_.NoteScreenTaken(true);
+    screenTaken_ = true;
+    output_.Write(traits.enterAlternateScreen);
+  }
+  output_.Write(bytes);
+}
+
+void Console::HandOver() {
+  if (!output_.Traits().ownsScreen) {
+    output_.Write(renderer_.Release(screen_));
+    return;
+  }
+  // The picture goes with the screen; the next frame paints it all again.
+  renderer_.Invalidate();
+  if (!screenTaken_) return;
+  // A notice may have used rows below the 25 of a tall, narrow window.
+  output_.Write(HandBackBytes(output_.Traits(), std::max(WindowRows(), ScreenRows)));
+  screenTaken_ = false;
+  output_.NoteScreenTaken(false);
+}
+
+int Console::WindowRows() const {
+  const auto size = output_.Size();
+  return size ? size->rows : ScreenRows;
 }
 
 void Console::ShowFailureMessage(std::string_view message) {
+  if (output_.Traits().ownsScreen) {
+    // On the terminal's own screen, where it stays in view after the end.
+    HandOver();
+    output_.Write(std::string(message) + "\r\n");
+    return;
+  }
   if (!started_) {
     // Nothing was drawn: the message alone, as plain text.
     output_.Write(std::string(message) + "\n");
@@ -165,6 +199,11 @@ void Console::ShowFailureMessage(std::string_view message) {
 }
 
 void Console::ShowBreak() {
+  if (output_.Traits().ownsScreen) {
+    HandOver();
+    output_.Write("^C\r\n");
+    return;
+  }
   started_ = true;
   screen_.SetColour(Colour::LightGrey);
   WriteLine("^C");
@@ -189,7 +228,7 @@ bool Console::WaitForDevice(int fd, short events, int timeoutMs) {
       case KeyInput::DeviceWake::Timeout: return false;
       case KeyInput::DeviceWake::Interrupt: throw CtrlBreak{};
       case KeyInput::DeviceWake::Suspend:
-        output_.Write(renderer_.Release(screen_));
+        HandOver();
         keys_.Suspend();
         [[fallthrough]];
       case KeyInput::DeviceWake::Repaint:
@@ -237,7 +276,12 @@ void Console::HideNotice() {
 
 void Console::Release() {
   if (!started_) return;
-  output_.Write(renderer_.Release(screen_));
+  HandOver();
+}
+
+const TerminalTraits& OutputSink::Traits() const {
+  static const TerminalTraits notATerminal;
+  return notATerminal;
 }
 
 }  // namespace mvz::terminal

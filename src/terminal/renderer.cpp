@@ -18,6 +18,10 @@ constexpr int EraseThreshold = 160;
 
 constexpr Position Unknown{0, 0};
 
+// A character no screen holds: what the terminal is taken to show in a cell
+// it may never have been sent.
+constexpr char32_t NeverShown = 0xFFFFFFFF;
+
 // A row version no screen reaches.
 constexpr std::uint64_t NoVersion = ~std::uint64_t{0};
 
@@ -36,7 +40,7 @@ bool Renderer::CanBridge(const Screen& screen, int row, int from, int to) const 
   return true;
 }
 
-std::string Renderer::Render(const Screen& screen) {
+std::string Renderer::Render(const Screen& screen, int rows) {
   std::string cells;
   int toBlank = 0;
   const auto unchanged = [&](int row) {
@@ -51,12 +55,18 @@ std::string Renderer::Render(const Screen& screen) {
       }
     }
   }
-  if (!known_ || toBlank > EraseThreshold) {
+  if (!known_ || (erasesWithBackground_ && toBlank > EraseThreshold)) {
     // The erase paints in the background in force, so set black first.
     ansi::AppendColour(cells, screen.CurrentColour());
     colour_ = screen.CurrentColour();
-    cells += ansi::EraseDisplay;
-    for (auto& row : shown_) row.fill(Cell{});
+    if (erasesWithBackground_) {
+      cells += ansi::EraseDisplay;
+      for (auto& row : shown_) row.fill(Cell{});
+    } else {
+      // Nothing on the terminal can be trusted: every cell, blank or not,
+      // differs from this one and is painted.
+      for (auto& row : shown_) row.fill(Cell{NeverShown, Colour::Black});
+    }
     shownVersions_.fill(NoVersion);  // every row must be sent again
     known_ = true;
     cursor_ = Unknown;
@@ -69,6 +79,7 @@ std::string Renderer::Render(const Screen& screen) {
       const Cell& wanted = screen.At(column, row);
       Cell& shown = shown_[row - 1][column - 1];
       if (LooksSame(shown, wanted)) continue;
+      if (row > rows && wanted.character == U' ') continue;  // a row the window lacks
       if (cursor_.row == row && cursor_.column < column &&
           column - cursor_.column <= MaxBridge && CanBridge(screen, row, cursor_.column, column)) {
         // A short run of unchanged cells is cheaper to send again than to jump.

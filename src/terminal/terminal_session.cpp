@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "mvz/run_error.hpp"
 #include "terminal/ansi.hpp"
@@ -34,9 +36,11 @@ volatile sig_atomic_t stopSignal = 0;
 // What the exit and fatal-signal paths need to give the terminal back.
 struct Saved {
   bool raw = false;  // raw mode is in force
+  volatile sig_atomic_t screenTaken = 0;  // the output terminal's screen is the program's
   int input = -1;
   int output = -1;
   termios modes{};   // the terminal's modes before we changed them
+  std::string handBack;  // HandBackBytes, made before any handler can need them
 };
 Saved saved;
 
@@ -60,8 +64,13 @@ void RecordSignal(int number) {
   }
 }
 
-// Async-signal-safe: put the modes back and show the cursor in plain colours.
+// Async-signal-safe: hand the screen back, put the modes back and show the
+// cursor in plain colours.
 void RestoreFromSignal() {
+  if (saved.screenTaken != 0) {
+    saved.screenTaken = 0;
+    [[maybe_unused]] const ssize_t ignored = write(saved.output, saved.handBack.data(), saved.handBack.size());
+  }
   if (!saved.raw) return;
   tcsetattr(saved.input, TCSANOW, &saved.modes);
   [[maybe_unused]] const ssize_t ignored =
@@ -111,30 +120,31 @@ void Install(int number, void (*handler)(int)) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(int input, int output) : input_(input), output_(output) {
+TerminalSession::TerminalSession(int input, int output, TerminalTraits traits)
+    : input_(input), output_(output), traits_(std::move(traits)) {
   signal(SIGPIPE, SIG_IGN);  // a printer pipe whose reader is gone is a write fault
   signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails, and is a disk write error
   const sigset_t handled = HandledSet();
   sigprocmask(SIG_BLOCK, &handled, nullptr);
   for (int number : HandledSignals) Install(number, RecordSignal);
 
-  inputIsTerminal_ = isatty(input_) == 1;
-  if (inputIsTerminal_ && tcgetattr(input_, &saved.modes) == 0) {
-    saved.input = input_;
-    saved.output = output_;
-    static bool atExitRegistered = false;
-    if (!atExitRegistered) {
-      std::atexit(RestoreAtExit);
-      atExitRegistered = true;
-    }
-    for (int number : FaultSignals) InstallEnding(number, false);
-    for (int number : EndingSignals) InstallEnding(number, true);
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) InstallEnding(number, true);
-    EnterRawMode();
-  } else {
-    inputIsTerminal_ = false;
+  inputIsTerminal_ = isatty(input_) == 1 && tcgetattr(input_, &saved.modes) == 0;
+  if (!inputIsTerminal_ && !traits_.ownsScreen) return;
+  saved.input = input_;
+  saved.output = output_;
+  saved.handBack = HandBackBytes(traits_, ScreenRows);
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(RestoreAtExit);
+    atExitRegistered = true;
   }
+  for (int number : FaultSignals) InstallEnding(number, false);
+  for (int number : EndingSignals) InstallEnding(number, true);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) InstallEnding(number, true);
+  EnterRawMode();
 }
+
+void TerminalSession::NoteScreenTaken(bool taken) { saved.screenTaken = taken ? 1 : 0; }
 
 TerminalSession::~TerminalSession() { Restore(); }
 

@@ -28,6 +28,9 @@ VtScreen::VtScreen() : vt_(vterm_new(25, 80)) {
     return PushLine(cols, cells, user);
   };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  // Like xterm: the alternate screen (CSI ? 1049 h) has no scrollback, and
+  // leaving it shows the normal screen again.
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
