@@ -8,6 +8,7 @@ constexpr unsigned char CtrlD = 0x04;
 constexpr unsigned char BS = 0x08;
 constexpr unsigned char Tab = 0x09;
 constexpr unsigned char LF = 0x0A;
+constexpr unsigned char CtrlL = 0x0C;
 constexpr unsigned char CR = 0x0D;
 constexpr unsigned char CtrlZ = 0x1A;
 constexpr unsigned char ESC = 0x1B;
@@ -41,12 +42,24 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
         state_ = State::Csi;
       } else if (byte == 'O') {
         state_ = State::Ss3;
-      } else {
+      } else if (byte < 0x20) {
+        // Esc, then a key of its own: Enter, Ctrl-C, another Esc...
         out.push_back(Key{KeyKind::Escape});
         state_ = State::Ground;
         Ground(byte, out);
+      } else if (byte >= 0x80 && set_ == CharacterSet::Utf8 && utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) {
+        state_ = State::AltUtf8;  // Alt and a letter beyond ASCII: the rest of it goes too
+      } else {
+        state_ = State::Ground;  // Alt and a character: nothing to do here
       }
       return;
+    case State::AltUtf8: {
+      const Utf8Decoder::Step step = utf8_.Feed(byte);
+      if (step == Utf8Decoder::Step::NeedMore) return;
+      state_ = State::Ground;
+      if (step == Utf8Decoder::Step::BrokenOff) Ground(byte, out);  // not part of it
+      return;
+    }
     case State::Csi:
       if (byte == '[') {
         state_ = State::CsiLinux;  // ESC [ [ A: the Linux console's F1..F5
@@ -100,6 +113,9 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
       return;
     case Tab:
       out.push_back(Key{KeyKind::Character, U'\t'});
+      return;
+    case CtrlL:
+      out.push_back(Key{KeyKind::Repaint});
       return;
     case ESC:
       state_ = State::Escape;

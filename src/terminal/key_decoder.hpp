@@ -18,7 +18,8 @@ enum class KeyKind : std::uint8_t {
   Suspend,      // Ctrl-Z, or SIGTSTP
   EndOfFile,    // Ctrl-D: ends the input when typed on an empty line
   InputClosed,  // the input has run dry (a pipe or a file at its end, a hung-up terminal)
-  Repaint,      // the terminal's picture was lost (resumed after a stop, resized)
+  Repaint,      // the terminal's picture was lost (resumed after a stop, resized,
+                // or Ctrl-L after something else wrote on it)
 };
 
 struct Key {
@@ -29,10 +30,13 @@ struct Key {
 };
 
 // Special keys arrive as escape sequences (ESC [ ... final, ESC O x, and the
-// Linux console's ESC [ [ x); they are swallowed whole. A lone Esc is told
-// apart by what follows: any byte other than "[" or "O", a pause in the
-// typing (Timeout), or the end of the input (Flush) makes it the Esc key.
-// Bytes that are not valid UTF-8 and the other control codes are dropped.
+// Linux console's ESC [ [ x); they are swallowed whole, and so are the Alt
+// keys, ESC and a character (Alt-b is ESC b, as terminals send it; Alt-Backspace
+// ESC DEL). A lone Esc is told apart by what follows in the same burst: a
+// pause in the typing (Flush, after the caller's timeout), the end of the
+// input (Flush too), another Esc or a control key make it the Esc key, and
+// the control key then counts as itself. Bytes that are not valid UTF-8 and
+// the other control codes are dropped. Ctrl-L asks for a repaint.
 class KeyDecoder {
  public:
   explicit KeyDecoder(CharacterSet set = CharacterSet::Utf8) : set_(set) {}
@@ -40,11 +44,12 @@ class KeyDecoder {
   // Nothing more arrived in time: a pending Esc is a lone Esc; a broken
   // sequence is dropped.
   void Flush(std::deque<Key>& out);
-  // True while an Esc waits to learn whether a sequence follows.
-  [[nodiscard]] bool AwaitsEscapeSequence() const { return state_ == State::Escape; }
+  // True while a key has begun and its end is still to come in the same
+  // burst (an Esc, a sequence); the caller flushes after a pause.
+  [[nodiscard]] bool AwaitsRestOfKey() const { return state_ != State::Ground && state_ != State::Utf8; }
 
  private:
-  enum class State : std::uint8_t { Ground, Utf8, Escape, Csi, CsiLinux, Ss3 };
+  enum class State : std::uint8_t { Ground, Utf8, Escape, AltUtf8, Csi, CsiLinux, Ss3 };
 
   void Ground(unsigned char byte, std::deque<Key>& out);
 

@@ -263,7 +263,7 @@ Key TerminalKeyInput::NextKey() {
       return key;
     }
     if (closed_) return Key{KeyKind::InputClosed};
-    const bool escapePending = decoder_.AwaitsEscapeSequence() && session_.InputIsTerminal();
+    const bool escapePending = decoder_.AwaitsRestOfKey() && session_.InputIsTerminal();
     const auto woken = session_.Wait(escapePending ? EscapeTimeoutMs : -1);
     switch (woken.wake) {
       case TerminalSession::Wake::Input:
@@ -281,9 +281,14 @@ KeyInput::DeviceWake TerminalKeyInput::WaitForDevice(int fd, short events, int t
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    // Ctrl-C typed during the wait ends it; other keys wait for their line.
+    // Ctrl-C typed during the wait ends it, Ctrl-L repaints; other keys wait
+    // for their line.
     for (const Key& key : keys_) {
       if (key.kind == KeyKind::Interrupt) return DeviceWake::Interrupt;
+    }
+    if (const auto repaint = std::find(keys_.begin(), keys_.end(), Key{KeyKind::Repaint}); repaint != keys_.end()) {
+      keys_.erase(repaint);
+      return DeviceWake::Repaint;
     }
     int left = -1;
     if (timeoutMs >= 0) {

@@ -7,6 +7,7 @@
 
 #include "child_process.hpp"
 #include "data_directory.hpp"
+#include "screen_expect.hpp"
 
 namespace mvz::testing {
 namespace {
@@ -162,6 +163,36 @@ TEST(ProgramOnATerminal, CtrlZSuspendsAndFgRepaints) {
   const Finished end = pty.WaitForExit();
   EXPECT_EQ(end.exitStatus, 0);
   EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven()));
+}
+
+}  // namespace
+}  // namespace mvz::testing
+
+namespace mvz::testing {
+namespace {
+
+// A message written on the terminal by another program (wall, write, the
+// kernel) stays until Ctrl-L, which puts the screen back exactly as it was,
+// the cursor at the answer; the next key echoes there.
+TEST(ProgramOnATerminal, CtrlLRepaintsAfterForeignOutput) {
+  DataDirectory dir;
+  PtySession pty(dir.Path());
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  pty.Type("9");
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  const VtScreen before(pty.Output());
+  pty.WriteToTerminal("\r\n\x1b[1mBroadcast message from root\x1b[0m\r\nThe system is going down\r\n");
+  ASSERT_TRUE(pty.WaitForOutput("going down"));
+  ASSERT_NE(pty.Screen().Row(24).find("going down"), std::string::npos) << pty.Screen().Dump();
+  pty.Type("\x0c");
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  ExpectSameScreen(before, pty.Screen());
+  pty.Type("1");
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  EXPECT_EQ(pty.Screen().Text(25, 22, 2), "91");
+  EXPECT_EQ(pty.Screen().Colour(26, 22), 15);
+  EXPECT_EQ(pty.Screen().CursorColumn(), 27);
+  EXPECT_EQ(pty.Screen().CursorRow(), 22);
 }
 
 }  // namespace

@@ -309,6 +309,14 @@ void PtySession::TypeToShell(std::string_view line) {
   typed_ = counted;  // the shell reads these, not the program
 }
 
+void PtySession::WriteToTerminal(std::string_view bytes) {
+  const int device = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (device < 0) throw std::runtime_error("the terminal's device");
+  const bool whole = write(device, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(device);
+  if (!whole) throw std::runtime_error("write to the terminal's device");
+}
+
 Finished PtySession::WaitForExit() {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!exited_ && std::chrono::steady_clock::now() < limit) {

@@ -56,6 +56,9 @@ class PtySession {
   void Type(std::string_view keys);
   // Sends a line for the tiny shell (while the program is stopped).
   void TypeToShell(std::string_view line);
+  // Writes on the terminal as another program would (wall, write, the
+  // kernel): straight to the terminal's device, past the program.
+  void WriteToTerminal(std::string_view bytes);
   // Waits for the program to end; reads what is left of its output.
   Finished WaitForExit();
 

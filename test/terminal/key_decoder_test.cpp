@@ -44,8 +44,17 @@ TEST(KeyDecoder, TurnsBytesIntoKeys) {
       {"Ctrl-Z", "\x1a", {Key{KeyKind::Suspend}}},
       {"other controls dropped", "\x01\x02\x07\x0b\x1f", {}},
       {"lone Esc at the end", "\x1b", {Escape}},
-      {"Esc then a letter", "\x1bx", {Escape, Char('x')}},
+      {"Alt and a letter ignored", "a\x1bxb", {Char('a'), Char('b')}},
+      {"Alt-b and Alt-f, the words keys", "ANA\x1b" "b\x1b" "f", {Char('A'), Char('N'), Char('A')}},
+      {"Alt and a digit, a blank, a symbol", "\x1b" "1\x1b \x1b.", {}},
+      {"Alt-Backspace ignored", "x\x1b\x7f", {Char('x')}},
+      {"Alt and a letter beyond ASCII", "\x1b\xc3\xa9" "a", {Char('a')}},
+      {"Alt and a three-byte letter", "\x1b\xe2\x82\xac" "a", {Char('a')}},
+      {"Alt and a broken letter", "\x1b\xc3" "a", {Char('a')}},
       {"Esc Esc", "\x1b\x1b", {Escape, Escape}},
+      {"Esc then Enter", "\x1b\r", {Escape, Enter}},
+      {"Esc then Ctrl-C", "\x1b\x03", {Escape, Key{KeyKind::Interrupt}}},
+      {"Ctrl-L repaints", "\x0c", {Key{KeyKind::Repaint}}},
       {"arrow up ignored", "\x1b[A", {}},
       {"arrows between letters", "a\x1b[Db\x1b[Cc", {Char('a'), Char('b'), Char('c')}},
       {"Delete ignored", "\x1b[3~", {}},
@@ -73,11 +82,23 @@ TEST(KeyDecoder, LoneEscWaitsForWhatFollows) {
   std::deque<Key> keys;
   decoder.Feed(0x1b, keys);
   EXPECT_TRUE(keys.empty());
-  EXPECT_TRUE(decoder.AwaitsEscapeSequence());
+  EXPECT_TRUE(decoder.AwaitsRestOfKey());
   decoder.Flush(keys);  // the pause after a lone Esc
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys.front(), Escape);
-  EXPECT_FALSE(decoder.AwaitsEscapeSequence());
+  EXPECT_FALSE(decoder.AwaitsRestOfKey());
+  // A letter after the pause is a letter.
+  decoder.Feed('b', keys);
+  EXPECT_EQ(keys.back(), Char('b'));
+  // A sequence cut short by a pause is dropped; what follows it counts.
+  for (const char* begun : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b\xc3"}) {
+    keys.clear();
+    for (const char* c = begun; *c != '\0'; ++c) decoder.Feed(static_cast<unsigned char>(*c), keys);
+    EXPECT_TRUE(decoder.AwaitsRestOfKey()) << begun;
+    decoder.Flush(keys);
+    decoder.Feed('z', keys);
+    EXPECT_EQ(std::vector<Key>(keys.begin(), keys.end()), std::vector<Key>{Char('z')}) << begun;
+  }
 }
 
 // In a single-byte locale each byte from 0xA0 up is one character, as typed;

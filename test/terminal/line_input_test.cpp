@@ -1,6 +1,9 @@
 // Typing a line: what the line holds and what the terminal shows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "mvz/run_error.hpp"
 #include "scripted_console.hpp"
 
@@ -11,7 +14,7 @@ using testing::ScriptedConsole;
 
 struct EditCase {
   const char* what;
-  std::string typed;     // keys, ending with Enter
+  std::vector<std::string> typed;  // keys, ending with Enter, in bursts
   std::string line;      // what the program reads
   std::string shownRow1; // row 1 of the terminal afterwards, trimmed
   int cursorColumn;      // where the cursor ends (row 2 after Enter)
@@ -19,18 +22,19 @@ struct EditCase {
 
 TEST(LineInput, EditsAndEchoesTheLine) {
   const EditCase cases[] = {
-      {"plain", "ABC\n", "ABC", "ABC", 1},
-      {"backspace", "ABX\x7f" "C\n", "ABC", "ABC", 1},
-      {"ctrl-h backspace", "ABX\x08" "C\n", "ABC", "ABC", 1},
-      {"backspace on empty line", "\x7f\x7f" "A\n", "A", "A", 1},
-      {"esc erases the line", "WRONG\x1b" "YES\n", "YES", "YES", 1},
-      {"arrow keys never edit", "AB\x1b[D\x1b[DC\n", "ABC", "ABC", 1},
-      {"delete, home, end, F1 ignored", "A\x1b[3~\x1b[H\x1b[F\x1bOPB\n", "AB", "AB", 1},
-      {"utf-8 counted as one", "JO\xc3\x83O\n", "JO\xc3\x83O", "JO\xc3\x83O", 1},
-      {"utf-8 erased as one", "JO\xc3\x83\x7fO\n", "JOO", "JOO", 1},
-      {"wide characters refused", "A\xe4\xb8\xad" "B\n", "AB", "AB", 1},
-      {"combining marks refused", "A\xcc\x81" "B\n", "AB", "AB", 1},
-      {"trailing blanks kept", "AZUL \n", "AZUL ", "AZUL", 1},
+      {"plain", {"ABC\n"}, "ABC", "ABC", 1},
+      {"backspace", {"ABX\x7f" "C\n"}, "ABC", "ABC", 1},
+      {"ctrl-h backspace", {"ABX\x08" "C\n"}, "ABC", "ABC", 1},
+      {"backspace on empty line", {"\x7f\x7f" "A\n"}, "A", "A", 1},
+      {"esc erases the line", {"WRONG\x1b", "YES\n"}, "YES", "YES", 1},
+      {"alt keys never edit", {"ANA\x1b" "b\x1b" "f\x1b\x7f" "!\n"}, "ANA!", "ANA!", 1},
+      {"arrow keys never edit", {"AB\x1b[D\x1b[DC\n"}, "ABC", "ABC", 1},
+      {"delete, home, end, F1 ignored", {"A\x1b[3~\x1b[H\x1b[F\x1bOPB\n"}, "AB", "AB", 1},
+      {"utf-8 counted as one", {"JO\xc3\x83O\n"}, "JO\xc3\x83O", "JO\xc3\x83O", 1},
+      {"utf-8 erased as one", {"JO\xc3\x83\x7fO\n"}, "JOO", "JOO", 1},
+      {"wide characters refused", {"A\xe4\xb8\xad" "B\n"}, "AB", "AB", 1},
+      {"combining marks refused", {"A\xcc\x81" "B\n"}, "AB", "AB", 1},
+      {"trailing blanks kept", {"AZUL \n"}, "AZUL ", "AZUL", 1},
   };
   for (const auto& c : cases) {
     ScriptedConsole run(c.typed);
