@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
 
   terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO, std::move(terminal.traits));
   const terminal::CharacterSet characters = terminal::CharacterSetOfLocale();
-  terminal::TerminalKeyInput keys(session, STDIN_FILENO, characters);
+  terminal::TerminalKeyInput keys(session, STDIN_FILENO, characters, terminal::LocaleIsPlainAscii());
   terminal::FdOutput screen(STDOUT_FILENO, &session);
   terminal::Console console(keys, screen, characters);
   terminal::Printer printer(terminal::PrinterPathFromEnvironment(), &console);

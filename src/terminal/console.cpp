@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "mvz/run_error.hpp"
+#include "terminal/character_kind.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/number_syntax.hpp"
 #include "terminal/utf8.hpp"
@@ -24,14 +25,25 @@ void Console::SetTextColor(Colour colour) { screen_.SetColour(colour); }
 void Console::WriteText(std::string_view text) {
   started_ = true;
   for (std::size_t i = 0; i < text.size();) {
-    // Names may hold UTF-8: one cell per character, "?" for what is not one.
+    // Names may hold UTF-8: each character in the cells it takes, its marks
+    // with it, "?" for what is not one or cannot be shown.
     const Utf8Character c = DecodeCharacter(text.substr(i), set_);
+    i += c.length;
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
-    } else {
-      screen_.Put(c.valid && IsSingleCellCharacter(c.codepoint) ? c.codepoint : U'?');
+      continue;
     }
-    i += c.length;
+    const CharacterKind kind = !c.valid ? CharacterKind::Ignored
+                               : set_ == CharacterSet::SingleByte ? CharacterKind::Narrow
+                                                                  : KindOf(c.codepoint);
+    switch (kind) {
+      case CharacterKind::Narrow: screen_.Put(c.codepoint); break;
+      case CharacterKind::Wide: screen_.PutWide(c.codepoint); break;
+      case CharacterKind::Mark:
+        if (!screen_.AddMark(c.codepoint)) screen_.Put(U'?');
+        break;
+      case CharacterKind::Ignored: screen_.Put(U'?'); break;
+    }
   }
 }
 
@@ -249,8 +261,10 @@ void Console::ShowNotice(std::string_view text) {
   noticeLength_ = std::min(text.size(), static_cast<std::size_t>(ScreenColumns - 1));
   screen_.MoveCursor(1, ScreenRows);
   screen_.SetColour(Colour::LightGrey);
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    covered_[static_cast<std::size_t>(column - 1)] = screen_.At(column, ScreenRows);
+  }
   for (std::size_t i = 0; i < noticeLength_; ++i) {
-    covered_[i] = screen_.At(static_cast<int>(i) + 1, ScreenRows);
     const auto c = static_cast<unsigned char>(text[i]);
     screen_.Put(c >= 0x20 && c < 0x7F ? c : U' ');
   }
@@ -261,16 +275,12 @@ void Console::ShowNotice(std::string_view text) {
 
 void Console::HideNotice() {
   if (noticeLength_ == 0) return;
-  const Position cursor = screen_.Cursor();
-  const Colour colour = screen_.CurrentColour();
-  screen_.MoveCursor(1, ScreenRows);
-  for (std::size_t i = 0; i < noticeLength_; ++i) {
-    screen_.SetColour(covered_[i].colour);
-    screen_.Put(covered_[i].character);
+  // The whole row: writing the notice may have blanked half of a two-cell
+  // character just past it.
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    screen_.Restore(column, ScreenRows, covered_[static_cast<std::size_t>(column - 1)]);
   }
   noticeLength_ = 0;
-  screen_.MoveCursor(cursor.column, cursor.row);
-  screen_.SetColour(colour);
   Flush();
 }
 

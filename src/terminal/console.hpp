@@ -133,7 +133,7 @@ class Console {
   std::size_t pendingAt_ = 0; // where in pendingLine_ the next number starts
   bool lineOpen_ = false;     // pendingLine_ still has unread text
   std::size_t noticeLength_ = 0;               // cells of the bottom row a notice covers
-  std::array<Cell, ScreenColumns> covered_{};  // what they held before it
+  std::array<Cell, ScreenColumns> covered_{};  // what the row held before it
 };
 
 }  // namespace mvz::terminal

@@ -24,14 +24,17 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
     case State::Utf8:
       switch (utf8_.Feed(byte)) {
         case Utf8Decoder::Step::NeedMore:
+          if (sequenceLength_ < sequence_.size()) sequence_[sequenceLength_++] = byte;
           return;
         case Utf8Decoder::Step::Character:
           out.push_back(Key{KeyKind::Character, utf8_.Codepoint()});
           break;
         case Utf8Decoder::Step::Refused:
-          break;  // a malformed character is dropped
+          Stray(out, byte);  // a malformed character
+          break;
         case Utf8Decoder::Step::BrokenOff:
-          state_ = State::Ground;  // a broken sequence is dropped
+          Stray(out);  // a broken sequence
+          state_ = State::Ground;
           Ground(byte, out);
           return;
       }
@@ -79,8 +82,20 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
 
 void KeyDecoder::Flush(std::deque<Key>& out) {
   if (state_ == State::Escape) out.push_back(Key{KeyKind::Escape});
+  if (state_ == State::Utf8) Stray(out);
   utf8_.Reset();
   state_ = State::Ground;
+}
+
+void KeyDecoder::Stray(std::deque<Key>& out, int byte) {
+  if (strayBytesAreLatin1_) {
+    // The C1 controls (0x80 to 0x9F) mean nothing here, as any control code.
+    for (std::size_t i = 0; i < sequenceLength_; ++i) {
+      if (sequence_[i] >= 0xA0) out.push_back(Key{KeyKind::Character, sequence_[i]});
+    }
+    if (byte >= 0xA0) out.push_back(Key{KeyKind::Character, static_cast<char32_t>(byte)});
+  }
+  sequenceLength_ = 0;
 }
 
 void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
@@ -95,8 +110,14 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
     return;
   }
   if (byte >= 0x80) {
-    // Bytes that cannot start a character are dropped.
-    if (set_ == CharacterSet::Utf8 && utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) state_ = State::Utf8;
+    if (set_ == CharacterSet::SingleByte) return;  // a C1 control code
+    sequenceLength_ = 0;
+    if (utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) {
+      sequence_[sequenceLength_++] = byte;
+      state_ = State::Utf8;
+    } else {
+      Stray(out, byte);  // it cannot start a character
+    }
     return;
   }
   switch (byte) {
@@ -112,7 +133,9 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
       out.push_back(Key{KeyKind::Backspace});
       return;
     case Tab:
-      out.push_back(Key{KeyKind::Character, U'\t'});
+      // Shown as one blank, and stored as the blank it shows: a tab in a
+      // name would be a field separator nobody sees.
+      out.push_back(Key{KeyKind::Character, U' '});
       return;
     case CtrlL:
       out.push_back(Key{KeyKind::Repaint});

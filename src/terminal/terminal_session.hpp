@@ -65,8 +65,9 @@ class TerminalSession {
 // file whose lines are echoed as if typed.
 class TerminalKeyInput : public KeyInput {
  public:
-  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8)
-      : session_(session), input_(input), decoder_(set) {}
+  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8,
+                   bool strayBytesAreLatin1 = false)
+      : session_(session), input_(input), decoder_(set, strayBytesAreLatin1) {}
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }

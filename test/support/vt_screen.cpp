@@ -3,6 +3,8 @@
 #include <vterm.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "terminal/utf8.hpp"
 
@@ -51,8 +53,13 @@ std::string VtScreen::Text(int column, int row, int length) const {
     const VTermScreenCell cell = CellAt(screen_, c, row);
     if (cell.chars[0] == 0) {
       text += ' ';
-    } else {
-      terminal::AppendUtf8(text, static_cast<char32_t>(cell.chars[0]));
+      continue;
+    }
+    // The right half of a two-cell character is part of the cell before it.
+    if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue;
+    // A character and the combining marks shown with it.
+    for (std::size_t i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      terminal::AppendUtf8(text, static_cast<char32_t>(cell.chars[i]));
     }
   }
   return text;

@@ -21,9 +21,11 @@ class VtScreen {
   void Feed(std::string_view bytes);
 
   // All positions are 1-based: column 1..80, row 1..25.
-  // The row's 80 cells as UTF-8, blank cells as spaces.
+  // The row's 80 cells as UTF-8, blank cells as spaces; a two-cell
+  // character and the combining marks of a cell come as they are.
   [[nodiscard]] std::string Row(int row) const;
-  // `length` cells from (column, row).
+  // `length` cells from (column, row); the right half of a two-cell
+  // character adds nothing.
   [[nodiscard]] std::string Text(int column, int row, int length) const;
   // The row without its trailing blanks.
   [[nodiscard]] std::string TrimmedRow(int row) const;

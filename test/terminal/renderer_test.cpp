@@ -15,10 +15,13 @@ void ExpectTerminalShowsModel(const testing::VtScreen& shown, const Screen& mode
   for (int row = 1; row <= ScreenRows; ++row) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       const Cell& cell = model.At(column, row);
-      std::string expected;
-      AppendUtf8(expected, cell.character);
+      std::string expected;  // a right half shows nothing of its own
+      if (cell.character != RightHalf) AppendUtf8(expected, cell.character);
+      for (char32_t mark : cell.marks) {
+        if (mark != 0) AppendUtf8(expected, mark);
+      }
       ASSERT_EQ(shown.Text(column, row, 1), expected) << "step " << step << " column " << column << " row " << row;
-      if (cell.character != U' ') {
+      if (cell.character != U' ' && cell.character != RightHalf) {
         ASSERT_EQ(shown.Colour(column, row), static_cast<int>(cell.colour)) << "step " << step;
       }
       ASSERT_TRUE(shown.BlackBackground(column, row)) << "step " << step;
@@ -39,13 +42,18 @@ TEST(Renderer, TerminalAlwaysShowsTheModel) {
     testing::VtScreen terminal;
     std::string sent;
     const std::u32string letters = U"abcXYZ 019 \u00c3\u00e7";
-    for (int step = 0; step < 3000; ++step) {
-      switch (random() % 10) {
+    const std::u32string wide = U"\u4e2d\u65e5\uac00";  // two CJK characters, a Hangul syllable
+    const std::u32string marks = U"\u0301\u0323";
+    for (int step = 0; step < 4000; ++step) {
+      switch (random() % 13) {
         case 0: model.Clear(); break;
         case 1: model.MoveCursor(static_cast<int>(random() % 82), static_cast<int>(random() % 27)); break;
         case 2: model.SetColour(static_cast<Colour>(random() % 16)); break;
         case 3: model.NewLine(); break;
         case 4: model.EraseBack(); break;
+        case 5:
+        case 6: model.PutWide(wide[random() % wide.size()]); break;
+        case 7: model.AddMark(marks[random() % marks.size()]); break;
         default: model.Put(letters[random() % letters.size()]); break;
       }
       if (random() % 7 == 0) renderer.Invalidate();  // as after a suspend
