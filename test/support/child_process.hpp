@@ -64,9 +64,13 @@ class PtySession {
 
   // Waits until the output so far holds `text`.
   bool WaitForOutput(std::string_view text);
+  // Takes in what the program has sent so far; false once it is gone.
+  bool ReadOutput() { return Drain(); }
   void Signal(int number);
   // Gives the terminal a new size; the kernel tells the program by SIGWINCH.
-  void Resize(int rows, int columns);
+  // With `emulatorToo`, Screen() takes the new size as well (otherwise it
+  // stays 80x25 and shows where the program put what).
+  void Resize(int rows, int columns, bool emulatorToo = false);
   [[nodiscard]] const VtScreen& Screen() const { return screen_; }
   [[nodiscard]] pid_t Pid() const { return pid_; }
   // The terminal's settings now, and as they were given to the program.

@@ -47,9 +47,15 @@ void VtScreen::Feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+void VtScreen::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+}
+
 std::string VtScreen::Text(int column, int row, int length) const {
   std::string text;
-  for (int c = column; c < column + length && c <= 80; ++c) {
+  for (int c = column; c < column + length && c <= columns_; ++c) {
     const VTermScreenCell cell = CellAt(screen_, c, row);
     if (cell.chars[0] == 0) {
       text += ' ';
@@ -65,7 +71,7 @@ std::string VtScreen::Text(int column, int row, int length) const {
   return text;
 }
 
-std::string VtScreen::Row(int row) const { return Text(1, row, 80); }
+std::string VtScreen::Row(int row) const { return Text(1, row, columns_); }
 
 std::string VtScreen::TrimmedRow(int row) const {
   std::string text = Row(row);
@@ -98,7 +104,7 @@ int VtScreen::CursorRow() const {
 
 std::string VtScreen::Dump() const {
   std::string dump;
-  for (int row = 1; row <= 25; ++row) {
+  for (int row = 1; row <= rows_; ++row) {
     dump += (row < 10 ? " " : "") + std::to_string(row) + "|" + TrimmedRow(row) + "\n";
   }
   return dump;
