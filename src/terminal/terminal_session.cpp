@@ -67,14 +67,14 @@ void RecordSignal(int number) {
 // Async-signal-safe: hand the screen back, put the modes back and show the
 // cursor in plain colours.
 void RestoreFromSignal() {
-  if (saved.screenTaken != 0) {
-    saved.screenTaken = 0;
-    [[maybe_unused]] const ssize_t ignored = write(saved.output, saved.handBack.data(), saved.handBack.size());
+  // The hand-back bytes reset the colours and show the cursor themselves.
+  const std::string_view last = saved.screenTaken != 0 ? std::string_view(saved.handBack) : ansi::ResetAndShowCursor;
+  const bool handBack = saved.screenTaken != 0;
+  saved.screenTaken = 0;
+  if (saved.raw) tcsetattr(saved.input, TCSANOW, &saved.modes);
+  if (handBack || saved.raw) {
+    [[maybe_unused]] const ssize_t ignored = write(saved.output, last.data(), last.size());
   }
-  if (!saved.raw) return;
-  tcsetattr(saved.input, TCSANOW, &saved.modes);
-  [[maybe_unused]] const ssize_t ignored =
-      write(saved.output, ansi::ResetAndShowCursor.data(), ansi::ResetAndShowCursor.size());
   saved.raw = false;
 }
 

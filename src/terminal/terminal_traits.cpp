@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "terminal/ansi.hpp"
@@ -30,10 +31,11 @@ std::string WithoutPadding(std::string_view capability) {
   return out;
 }
 
-// A string capability of the loaded entry, "" when it has none.
+// A string capability of the loaded entry, "" when it has none (tigetstr
+// answers null, or -1 for a name that is no string capability).
 std::string StringCapability(const char* name) {
   const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return {};
   return WithoutPadding(value);
 }
 

@@ -87,6 +87,7 @@ TEST(ProgramOnATerminal, EveryWayOutGivesTheTerminalBack) {
       {"SIGINT", "", SIGINT, 255, 0, "^C"},
       {"SIGTERM", "", SIGTERM, -1, SIGTERM, ""},
       {"SIGHUP", "", SIGHUP, -1, SIGHUP, ""},
+      {"SIGUSR1, which the program does not answer", "", SIGUSR1, -1, SIGUSR1, ""},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.what);
