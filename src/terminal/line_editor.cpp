@@ -60,7 +60,7 @@ void LineEditor::AddMark(char32_t mark) {
   }
   cluster += mark;
   const std::u32string composed = Composed(cluster);
-  if (composed.size() > MarksPerCell + 1) return;  // no room for one more in its cell
+  if (composed.empty() || composed.size() > MarksPerCell + 1) return;  // no room for one more in its cell
   EraseLast();
   const std::size_t start = text_.size();
   for (char32_t c : composed) AppendCharacter(text_, c, set_);
