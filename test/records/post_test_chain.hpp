@@ -40,7 +40,7 @@ inline ChainOutcome RunPostTestChain(int dataDirectory, SectionScores scores, co
 
   flow::RegisterCandidate(state, console);
   const ChainOutcome outcome{records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore),
-                             records::LoadRanking(state.dataDirectory)};
+                             records::LoadRanking(state.RankingPlace)};
   if (!completes) return outcome;
   state.totalScore = -1;
   flow::AppendEndMarker(state, console);
