@@ -285,11 +285,11 @@ std::function<void(PtySession&, const Scene&)> SignalAtTheOpeningScreen(int numb
   };
 }
 
-// Types the whole road but its last line; at the last wait, `number`.
-std::function<void(PtySession&, const Scene&)> SignalAtTheLastWait(int number) {
-  return [number](PtySession& pty, const Scene&) {
+// Types the road up to wait `at`; there, `number` instead of a line.
+std::function<void(PtySession&, const Scene&)> SignalAtTheWait(std::size_t at, int number) {
+  return [at, number](PtySession& pty, const Scene&) {
     const Lines road = RoadOf(Answers{});
-    for (std::size_t wait = 0; wait + 1 < road.size() && pty.WaitUntilWaiting(); ++wait) pty.Type(road[wait] + "\r");
+    for (std::size_t wait = 0; wait < at && pty.WaitUntilWaiting(); ++wait) pty.Type(road[wait] + "\r");
     ASSERT_TRUE(pty.WaitUntilWaiting());
     pty.Signal(number);
   };
@@ -667,12 +667,15 @@ std::vector<SharingCase> DuringARunCases() {
        .prepare = [damaged](const Scene& s) { s.folder.Write("MVZ.DAD", damaged, s.users.First(), 0666); },
        .pipeInput = road, .expected = {106}, .message = "Runtime error 106",
        .endRegister = damaged + Candidate + Marker, .endRanking = StartRanking, .inChild = Closed(STDERR_FILENO)},
-      {.what = "descriptor 1 closed, SIGUSR1 at the last wait", .drive = SignalAtTheLastWait(SIGUSR1),
-       .expected = {-1, SIGUSR1}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter,
-       .inChild = Closed(STDOUT_FILENO), .screenSeen = false},
-      {.what = "descriptor 2 closed, SIGTERM at the last wait", .drive = SignalAtTheLastWait(SIGTERM),
-       .expected = {-1, SIGTERM}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter,
-       .inChild = Closed(STDERR_FILENO)},
+      // The register is open for appending during this wait.
+      {.what = "descriptor 1 closed, SIGUSR1 at the wait before the end marker",
+       .drive = SignalAtTheWait(EndMarkerWait, SIGUSR1), .expected = {-1, SIGUSR1},
+       .endRegister = Start + Candidate, .endRanking = StartRanking, .inChild = Closed(STDOUT_FILENO),
+       .screenSeen = false},
+      {.what = "descriptor 1 closed, SIGUSR1 at the closing screen",
+       .drive = SignalAtTheWait(EndMarkerWait + 1, SIGUSR1), .expected = {-1, SIGUSR1},
+       .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter, .inChild = Closed(STDOUT_FILENO),
+       .screenSeen = false},
 
       // An output nobody reads: every wait ends on a key or a signal.
       {.what = "standard output a pipe nobody reads, Ctrl-C",
@@ -809,11 +812,12 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
   if (c.verify) c.verify(scene);
 }
 
-TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
+// Every case of `cases` in a group folder and in a sticky one.
+void RunInBothKindsOfFolder(const std::vector<SharingCase>& cases) {
   if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
-    for (const SharingCase& c : Cases()) {
+    for (const SharingCase& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
       if (c.addressSpaceLimit > 0) continue;  // the sanitizer's shadow memory needs terabytes of address space
 #endif
@@ -823,30 +827,14 @@ TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
   }
 }
 
-TEST(SharedFolder, AttacksDuringARunAndOddStartsGetNothing) {
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
-  const ThrowawayUsers users;
-  for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
-    for (const SharingCase& c : DuringARunCases()) {
-      SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
-      RunCase(c, kind, users);
-    }
-  }
-}
+TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) { RunInBothKindsOfFolder(Cases()); }
+
+TEST(SharedFolder, AttacksDuringARunAndOddStartsGetNothing) { RunInBothKindsOfFolder(DuringARunCases()); }
 
 // The rebuild creates the new ranking fresh and exclusively (O_TMPFILE, or a
 // unique name with O_EXCL|O_NOFOLLOW) with the old one's rwx bits only: a
 // planted MVZ.SAI.new is never opened.
-TEST(SharedFolder, NewRankingIsMadeFreshAndExclusively) {
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
-  const ThrowawayUsers users;
-  for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
-    for (const SharingCase& c : TemporaryNameCases()) {
-      SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
-      RunCase(c, kind, users);
-    }
-  }
-}
+TEST(SharedFolder, NewRankingIsMadeFreshAndExclusively) { RunInBothKindsOfFolder(TemporaryNameCases()); }
 
 }  // namespace
 }  // namespace mvz::testing
