@@ -93,8 +93,9 @@ Lookup LookUpOnce(int start, std::string_view name) {
       continue;
     }
     result.found = FoundFile{std::move(here), status, std::move(folder), part, firstLink};
+    return result;
   }
-  return result;
+  return fail(ENOENT);  // not reached: the last part found something or failed
 }
 
 int OpenFound(const FoundFile& found, int flags) {
