@@ -16,6 +16,7 @@
 #include <ctime>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "mvz/run_error.hpp"
 #include "terminal/ansi.hpp"
@@ -38,9 +39,11 @@ volatile sig_atomic_t stopSignal = 0;
 // What the exit and fatal-signal paths need to give the terminal back.
 struct Saved {
   bool raw = false;  // raw mode is in force
+  volatile sig_atomic_t screenTaken = 0;  // the output terminal's screen is the program's
   int input = -1;
   int output = -1;   // written without blocking: a handler never waits on it
   termios modes{};   // the terminal's modes before we changed them
+  std::string handBack;  // HandBackBytes, made before any handler can need them
   // Outputs shared with others that were made non-blocking (they could not
   // be opened anew): their flags before, put back at the end.
   std::array<int, 2> shared{-1, -1};
@@ -97,15 +100,19 @@ void RecordSignal(int number) {
   }
 }
 
-// Async-signal-safe: put the modes back and show the cursor in plain colours,
-// as far as the terminal takes the bytes now.
+// Async-signal-safe: hand the screen back, put the modes back and show the
+// cursor in plain colours, as far as the terminal takes the bytes now (the
+// output is written without blocking).
 void RestoreFromSignal() {
-  if (saved.raw) {
-    tcsetattr(saved.input, TCSANOW, &saved.modes);
-    [[maybe_unused]] const ssize_t ignored =
-        write(saved.output, ansi::ResetAndShowCursor.data(), ansi::ResetAndShowCursor.size());
-    saved.raw = false;
+  // The hand-back bytes reset the colours and show the cursor themselves.
+  const std::string_view last = saved.screenTaken != 0 ? std::string_view(saved.handBack) : ansi::ResetAndShowCursor;
+  const bool handBack = saved.screenTaken != 0;
+  saved.screenTaken = 0;
+  if (saved.raw) tcsetattr(saved.input, TCSANOW, &saved.modes);
+  if (handBack || saved.raw) {
+    [[maybe_unused]] const ssize_t ignored = write(saved.output, last.data(), last.size());
   }
+  saved.raw = false;
   GiveSharedOutputsBack();
 }
 
@@ -151,12 +158,14 @@ void Install(int number, void (*handler)(int)) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(int input, int output) : input_(input), output_(output) {
+TerminalSession::TerminalSession(int input, int output, TerminalTraits traits)
+    : input_(input), output_(output), traits_(std::move(traits)) {
   signal(SIGPIPE, SIG_IGN);  // a printer pipe whose reader is gone is a write fault
   signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails, and is a disk write error
   const sigset_t handled = HandledSet();
   sigprocmask(SIG_BLOCK, &handled, nullptr);
   for (int number : HandledSignals) Install(number, RecordSignal);
+  // The shared outputs block again at the end, however the program ends.
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
     std::atexit(RestoreAtExit);
@@ -165,18 +174,18 @@ TerminalSession::TerminalSession(int input, int output) : input_(input), output_
   writable_ = NonBlockingCopyOf(output_, 0);
   writableErrors_ = NonBlockingCopyOf(STDERR_FILENO, 1);
 
-  inputIsTerminal_ = isatty(input_) == 1;
-  if (inputIsTerminal_ && tcgetattr(input_, &saved.modes) == 0) {
-    saved.input = input_;
-    saved.output = OutputFd();
-    for (int number : FaultSignals) InstallEnding(number, false);
-    for (int number : EndingSignals) InstallEnding(number, true);
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) InstallEnding(number, true);
-    EnterRawMode();
-  } else {
-    inputIsTerminal_ = false;
-  }
+  inputIsTerminal_ = isatty(input_) == 1 && tcgetattr(input_, &saved.modes) == 0;
+  if (!inputIsTerminal_ && !traits_.ownsScreen) return;
+  saved.input = input_;
+  saved.output = OutputFd();
+  saved.handBack = HandBackBytes(traits_, ScreenRows);
+  for (int number : FaultSignals) InstallEnding(number, false);
+  for (int number : EndingSignals) InstallEnding(number, true);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) InstallEnding(number, true);
+  EnterRawMode();
 }
+
+void TerminalSession::NoteScreenTaken(bool taken) { saved.screenTaken = taken ? 1 : 0; }
 
 TerminalSession::~TerminalSession() { Restore(); }
 
@@ -298,7 +307,7 @@ Key TerminalKeyInput::NextKey() {
       return key;
     }
     if (closed_) return Key{KeyKind::InputClosed};
-    const bool escapePending = decoder_.AwaitsEscapeSequence() && session_.InputIsTerminal();
+    const bool escapePending = decoder_.AwaitsRestOfKey() && session_.InputIsTerminal();
     const auto woken = session_.Wait(escapePending ? EscapeTimeoutMs : -1);
     switch (woken.wake) {
       case TerminalSession::Wake::Input:
@@ -316,9 +325,14 @@ KeyInput::DeviceWake TerminalKeyInput::WaitForDevice(int fd, short events, int t
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    // Ctrl-C typed during the wait ends it; other keys wait for their line.
+    // Ctrl-C typed during the wait ends it, Ctrl-L repaints; other keys wait
+    // for their line.
     for (const Key& key : keys_) {
       if (key.kind == KeyKind::Interrupt) return DeviceWake::Interrupt;
+    }
+    if (const auto repaint = std::find(keys_.begin(), keys_.end(), Key{KeyKind::Repaint}); repaint != keys_.end()) {
+      keys_.erase(repaint);
+      return DeviceWake::Repaint;
     }
     int left = -1;
     if (timeoutMs >= 0) {

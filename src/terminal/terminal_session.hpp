@@ -21,12 +21,17 @@ namespace mvz::terminal {
 // one; the wait then reports what arrived.
 class TerminalSession {
  public:
-  TerminalSession(int input, int output);
+  // `traits` are those of the terminal on `output`, if it is one.
+  TerminalSession(int input, int output, TerminalTraits traits = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   [[nodiscard]] bool InputIsTerminal() const { return inputIsTerminal_; }
+  [[nodiscard]] const TerminalTraits& Traits() const { return traits_; }
+  // Whether the program holds the output terminal's screen, which a fatal
+  // signal then hands back (HandBackBytes) before the program ends.
+  static void NoteScreenTaken(bool taken);
   // Where the screen's bytes go: the output, written without blocking (a
   // descriptor of its own where the output is a terminal or a pipe), so that
   // an output nobody reads is waited for where a signal can end the wait.
@@ -65,6 +70,7 @@ class TerminalSession {
 
   int input_;
   int output_;
+  TerminalTraits traits_;
   bool inputIsTerminal_ = false;
   FileHandle writable_;        // the output opened anew, without blocking
   FileHandle writableErrors_;  // standard error opened anew, without blocking
@@ -74,8 +80,9 @@ class TerminalSession {
 // file whose lines are echoed as if typed.
 class TerminalKeyInput : public KeyInput {
  public:
-  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8)
-      : session_(session), input_(input), decoder_(set) {}
+  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8,
+                   bool strayBytesAreLatin1 = false)
+      : session_(session), input_(input), decoder_(set, strayBytesAreLatin1) {}
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
@@ -97,19 +104,28 @@ class TerminalKeyInput : public KeyInput {
   bool closed_ = false;
 };
 
-// Bytes to a file descriptor, whole. An output that takes no more for the
-// moment (a terminal or a pipe nobody reads) is waited for on `keys`, where
-// Ctrl-C and the signals end the wait. If the terminal has gone away the
-// output is dropped: the keyboard's end then ends the run.
+// Bytes to a file descriptor, whole. If the terminal has gone away the output
+// is dropped: the keyboard's end then ends the run. With a `session`, the
+// output is its terminal, with its traits. An output that takes no more for
+// the moment (a terminal or a pipe nobody reads) is waited for on `keys`,
+// where Ctrl-C and the signals end the wait.
 class FdOutput : public OutputSink {
  public:
-  explicit FdOutput(int fd, TerminalKeyInput* keys = nullptr) : fd_(fd), keys_(keys) {}
+  explicit FdOutput(int fd, const TerminalSession* session = nullptr, TerminalKeyInput* keys = nullptr)
+      : fd_(fd), session_(session), keys_(keys) {}
   void Write(std::string_view bytes) override;
   [[nodiscard]] std::optional<WindowSize> Size() const override { return WindowSizeOf(fd_); }
+  [[nodiscard]] const TerminalTraits& Traits() const override {
+    return session_ != nullptr ? session_->Traits() : OutputSink::Traits();
+  }
+  void NoteScreenTaken(bool taken) override {
+    if (session_ != nullptr) TerminalSession::NoteScreenTaken(taken);
+  }
   void EndingRun() override { ending_ = true; }
 
  private:
   int fd_;
+  const TerminalSession* session_;
   TerminalKeyInput* keys_;
   bool ending_ = false;
   bool broken_ = false;

@@ -1,5 +1,6 @@
 #include "child_process.hpp"
 
+#include "process_watch.hpp"
 #include "signal_defaults.hpp"
 
 #include <fcntl.h>
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -39,35 +38,6 @@ namespace {
 void Decode(int status, Finished& finished) {
   if (WIFEXITED(status)) finished.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
-}
-
-std::string ReadProcFile(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A counter of /proc/PID/io: "rchar:" (bytes read) or "wchar:" (written).
-unsigned long long ReadIoCounter(pid_t pid, std::string_view name) {
-  std::istringstream io(ReadProcFile(pid, "io"));
-  std::string key;
-  unsigned long long value = 0;
-  while (io >> key >> value) {
-    if (key == name) return value;
-  }
-  return 0;
-}
-
-// Asleep in ppoll with no timeout: the program's wait for a key.
-bool WaitsForAKey(pid_t pid) {
-  const std::string stat = ReadProcFile(pid, "stat");
-  const auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
-  std::istringstream call(ReadProcFile(pid, "syscall"));
-  std::string number, fds, count, timeout;
-  call >> number >> fds >> count >> timeout;
-  return number == "271" && timeout == "0x0";
 }
 
 // The tiny shell: runs the program as a job in its own process group, and on
@@ -199,15 +169,19 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   programPid_ = jobControl ? -1 : pid_;
 }
 
-void PtySession::Resize(int rows, int columns) {
+void PtySession::Resize(int rows, int columns, bool emulatorToo) {
+  if (emulatorToo) {
+    Drain();  // what came before was drawn at the old size
+    screen_.Resize(rows, columns);
+  }
   const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
   if (ioctl(master_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ");
 }
 
 pid_t PtySession::ProgramPid() {
   if (programPid_ < 0) {
-    const std::string children = ReadProcFile(pid_, ("task/" + std::to_string(pid_) + "/children").c_str());
-    if (!children.empty()) programPid_ = static_cast<pid_t>(std::stol(children));
+    const std::vector<pid_t> children = ChildrenOf(pid_);
+    if (!children.empty()) programPid_ = children.front();
   }
   return programPid_;
 }
@@ -307,6 +281,14 @@ void PtySession::TypeToShell(std::string_view line) {
   const unsigned long long counted = typed_;
   Type(line);
   typed_ = counted;  // the shell reads these, not the program
+}
+
+void PtySession::WriteToTerminal(std::string_view bytes) {
+  const int device = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (device < 0) throw std::runtime_error("the terminal's device");
+  const bool whole = write(device, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(device);
+  if (!whole) throw std::runtime_error("write to the terminal's device");
 }
 
 Finished PtySession::WaitForExit() {

@@ -60,7 +60,7 @@ void SignalSoon(int number) {
   const int keyboard = Keyboard(typed);
   TerminalSession session(keyboard, FullPipe());
   TerminalKeyInput keys(session, keyboard);
-  FdOutput output(session.OutputFd(), &keys);
+  FdOutput output(session.OutputFd(), &session, &keys);
   if (ending) output.EndingRun();
   if (signal != 0) SignalSoon(signal);
   try {

@@ -1,0 +1,31 @@
+// The terminal the quiz is to run on: one that cannot place the cursor would
+// show its escape sequences as text, so it is refused with a line that says
+// why, before anything is drawn or opened.
+#include "flow/program.hpp"
+
+#include "terminal/message_bytes.hpp"
+
+namespace mvz::flow {
+
+std::string TerminalRefusal(const terminal::LearnedTerminal& terminal) {
+  // TERM comes from whoever started the program: quoted, never raw.
+  const std::string name = "'" + terminal::QuotedForMessage(terminal.name) + "'";
+  std::string why;
+  switch (terminal.problem) {
+    case terminal::TerminalProblem::None:
+      return {};
+    case terminal::TerminalProblem::TermUnset:
+      why = "TERM is not set";
+      break;
+    case terminal::TerminalProblem::Unknown:
+      why = "terminal type " + name + " is unknown to terminfo";
+      break;
+    case terminal::TerminalProblem::NoCursorMoves:
+      why = "terminal type " + name + " cannot place the cursor";
+      break;
+  }
+  return why + "; the quiz needs a terminal that places the cursor and shows colours, such as xterm, "
+               "linux, tmux or screen";
+}
+
+}  // namespace mvz::flow
