@@ -3,10 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string_view>
-
 #include <string>
+#include <string_view>
 
 #include "mvz/run_state.hpp"
 #include "terminal/console.hpp"

@@ -1,7 +1,7 @@
 // What a test run does to the records once the four sections are over, through
 // the program's own steps: the candidate line, the rank position and the
 // count, then the end marker and the rebuild of the ranking under the
-// register lock.
+// rebuild's lock.
 #pragma once
 
 #include <cstdint>
