@@ -39,11 +39,12 @@ constexpr std::array Credits{
 
 }  // namespace
 
-void ShowClosingScreen(terminal::Console& console) {
+void ShowClosingScreen(terminal::Console& console, std::string_view bottomNotice) {
   console.ClearScreen();
   terminal::Draw(console, MakersLine);
   terminal::Draw(console, BrasilInColours);
   terminal::Draw(console, Credits);
+  if (!bottomNotice.empty()) console.ShowNotice(bottomNotice);
   console.ReadLetterLine();  // still light grey: what is typed shows
 }
 

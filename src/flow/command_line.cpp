@@ -14,6 +14,7 @@
 #include "mvz/file_handle.hpp"
 #include "records/data_files.hpp"
 #include "records/durable_write.hpp"
+#include "terminal/message_bytes.hpp"
 #include "terminal/system_calls.hpp"
 
 #ifndef MVZ_VERSION
@@ -65,17 +66,12 @@ void Put(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
-// The current folder's path for a message, with control characters shown
-// as '?' so that an odd folder name cannot drive the terminal.
+// The current folder's path for a message, quoted as every outside byte is,
+// so that an odd folder name cannot drive the terminal.
 std::string FolderForMessages() {
   std::array<char, 4096> path{};
   if (getcwd(path.data(), path.size()) == nullptr) return "the current folder";
-  std::string shown(path.data());
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) c = '?';
-  }
-  return shown;
+  return terminal::QuotedName(path.data());
 }
 
 // Writes all of `bytes` and waits for the disk; returns 0 or the error number.

@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "mvz/run_error.hpp"
-#include "terminal/link_rule.hpp"
+#include "terminal/message_bytes.hpp"
 #include "terminal/slow_wait.hpp"
 #include "terminal/system_calls.hpp"
 
@@ -21,6 +22,11 @@ namespace {
 constexpr std::string_view DefaultPrinter = "LPT1";
 constexpr std::string_view PrinterNotice = "Aguardando a impressora... (Ctrl-C encerra)";
 
+// Opened and written without blocking: a device that is not ready must not
+// hold the program where no key can reach it. A FIFO without a reader is a
+// printer that is not there at all.
+constexpr int PrinterFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
 }  // namespace
 
 std::string PrinterPathFromEnvironment() {
@@ -29,56 +35,76 @@ std::string PrinterPathFromEnvironment() {
 }
 
 RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
-  return RunError(code, "printer " + path_ + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
+  return RunError(code,
+                  "printer " + QuotedName(path_) + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
                   where);
+}
+
+RunError Printer::Refusal(std::string_view why, SourcePlace where) const {
+  return RunError(ErrorCode::PrinterWriteFault, "printer " + QuotedName(path_) + ": " + std::string(why), where);
 }
 
 void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
 
 void Printer::WriteLine(std::string_view text) { Send(std::string(text) + "\r\n"); }
 
-void Printer::Send(const std::string& bytes) {
-  if (!device_.IsOpen()) {
-    // Opened and written without blocking: a device that is not ready must
-    // not hold the program where no key can reach it. A FIFO without a
-    // reader is a printer that is not there at all.
-    // The default spool file sits in a folder others may write to, so a link
-    // there is followed only by the link rule; a printer named in
-    // MVZ_PRINTER is the user's own choice and is taken as given.
-    constexpr int Flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const bool spoolFile = path_ == DefaultPrinter;
-    int fd = open(path_.c_str(), Flags | (spoolFile ? O_NOFOLLOW : 0), 0666);
-    struct stat planted {};
-    // ELOOP as a rule; some kernels refuse such a link in a sticky folder with EACCES.
-    if (fd < 0 && spoolFile && lstat(path_.c_str(), &planted) == 0 && S_ISLNK(planted.st_mode)) {
-      if (const auto owner = UntrustedLinkOwner(AT_FDCWD, path_.c_str())) {
-        throw RunError(ErrorCode::PrinterWriteFault,
-                       "printer " + path_ + ": a symbolic link of another user (uid " + std::to_string(*owner) +
-                           "), not followed; remove it, or set MVZ_PRINTER to the printer");
+void Printer::Open() {
+  const bool spoolFile = path_ == DefaultPrinter;
+  int fd = -1;
+  if (!spoolFile) {
+    // A printer named in MVZ_PRINTER is the user's own choice, taken as given.
+    fd = RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
+  } else {
+    // The default spool file sits in a folder others may write to: made or
+    // opened without following a link, and a link there is looked up once
+    // and followed only when it is the user's own.
+    fd = RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
+    // ELOOP for a link as a rule; a sticky folder may refuse with EACCES.
+    if (fd < 0 && (errno == ELOOP || errno == EACCES)) {
+      const int error = errno;
+      const Lookup lookup = LookUpOnce(AT_FDCWD, path_);
+      if (lookup.foreignLinkOwner) {
+        throw Refusal("a symbolic link of another user (uid " + std::to_string(*lookup.foreignLinkOwner) +
+                      "), not followed; remove it, or set MVZ_PRINTER to the printer");
       }
-      fd = open(path_.c_str(), Flags, 0666);
-    }
-    if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
-    device_ = FileHandle(fd);
-    // A spool file with a second name may be another file in disguise (the
-    // register, say): the report is not written into it.
-    struct stat status {};
-    if (spoolFile && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1) {
-      device_.Close();
-      throw RunError(ErrorCode::PrinterWriteFault,
-                     "printer " + path_ + ": a file with other names (a hard link), not written; remove it, "
-                     "or set MVZ_PRINTER to the printer");
+      if (!lookup.found || !lookup.found->link) throw Failure(ErrorCode::PrinterWriteFault, lookup.found ? error : lookup.error);
+      fd = OpenFound(*lookup.found, PrinterFlags);
     }
   }
+  if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
+  FileHandle device(fd);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
+  if (S_ISREG(status.st_mode)) {
+    // A spool file with a second name may be another file in disguise.
+    if (spoolFile && status.st_nlink > 1) {
+      throw Refusal("a file with other names (a hard link), not written; remove it, or set MVZ_PRINTER to "
+                    "the printer");
+    }
+    // Compared on the descriptor itself, so that no name swapped or linked
+    // meanwhile gets the report into a data file.
+    if (dataFiles_) {
+      const std::vector<FileIdentity> known = dataFiles_();
+      if (std::find(known.begin(), known.end(), IdentityOf(status)) != known.end()) {
+        throw Refusal("the register or the ranking itself, not written; set MVZ_PRINTER to the printer");
+      }
+    }
+  }
+  device_ = std::move(device);
+}
+
+void Printer::Send(const std::string& bytes) {
+  if (!device_.IsOpen()) Open();
   std::optional<SlowWait> slow;
   const auto waitForThePrinter = [&] {
     if (console_ == nullptr) {
       pollfd watched{device_.Get(), POLLOUT, 0};
       poll(&watched, 1, -1);
-      return;
+      return true;
     }
     if (!slow) slow.emplace(*console_, PrinterNotice);
     slow->Until(device_.Get(), POLLOUT);
+    return true;
   };
   if (!WriteAll(device_.Get(), bytes, std::nullopt, waitForThePrinter)) {
     // No space is what a printer out of paper reports.
