@@ -99,8 +99,13 @@ run_speed() {
   printf '| target | executions | seconds | per second |\n|---|---|---|---|\n'
   for target in "${targets[@]}"; do
     local corpus runs
-    corpus=$(working_corpus "$target")
-    # -seed fixes the mutations, so two runs of one build fuzz alike.
+    # A fresh copy of the kept inputs each time, and -seed fixed: two runs of
+    # one build start alike and fuzz alike.
+    corpus="$build/speed/$target"
+    rm -rf "$corpus" && mkdir -p "$corpus" "$build/findings/$target"
+    for folder in "$kept/seeds/$target" "$kept/corpus/$target"; do
+      [ -d "$folder" ] && find "$folder" -maxdepth 1 -type f -exec cp -t "$corpus" {} +
+    done
     taskset -c 0 true 2>/dev/null && pin=(taskset -c 0) || pin=()
     fuzz_options "$target"
     "${pin[@]}" "$build/test/fuzz/fuzz_$target" "${options[@]}" -seed=1 -max_total_time="$seconds" "$corpus" \

@@ -158,7 +158,7 @@ void Console::PauseHidden() {
 }
 
 void Console::Flush() {
-  if (!started_) return;
+  if (!started_ || !output_.ShowsFrames()) return;
   std::string bytes = renderer_.Render(screen_, std::min(WindowRows(), ScreenRows));
   if (!bytes.empty()) Send(bytes);
 }
@@ -175,7 +175,7 @@ void Console::Send(std::string_view bytes) {
 
 void Console::HandOver() {
   if (!output_.Traits().ownsScreen) {
-    output_.Write(renderer_.Release(screen_));
+    if (output_.ShowsFrames()) output_.Write(renderer_.Release(screen_));
     return;
   }
   // The picture goes with the screen; the next frame paints it all again.

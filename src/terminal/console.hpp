@@ -58,6 +58,9 @@ class OutputSink {
   // it, and a key or a signal that ends a wait drops the rest instead of
   // ending the run (which is over) once more.
   virtual void EndingRun() {}
+  // False for output that nobody looks at (a fuzzer's): the console then
+  // keeps its picture in the model only and renders no frame of it.
+  [[nodiscard]] virtual bool ShowsFrames() const { return true; }
 };
 
 class Console {

@@ -1,15 +1,32 @@
 // Random keystrokes and lines through the whole program, in-process: it must
 // end at the end of its input without a crash, and both data files must still
-// read back.
+// read back. Nobody looks at the screen here, so the console renders no frame:
+// the renderer has tests of its own, and a frame per wait would be most of
+// the time spent.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "data_directory.hpp"
+#include "flow/program.hpp"
 #include "mvz/run_error.hpp"
-#include "program_run.hpp"
 #include "records/ranking_file.hpp"
 #include "records/ranking_place.hpp"
 #include "records/register_file.hpp"
+#include "scripted_console.hpp"
+#include "terminal/console.hpp"
+#include "terminal/printer.hpp"
+#include "terminal/script_input.hpp"
+
+namespace {
+
+class Unwatched : public mvz::terminal::OutputSink {
+ public:
+  void Write(std::string_view /*bytes*/) override {}
+  [[nodiscard]] bool ShowsFrames() const override { return false; }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One directory for every run, put back to the starting pair each time.
@@ -17,11 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   directory.Write("MVZ.DAD", mvz::testing::StartingRegister);
   directory.Write("MVZ.SAI", mvz::testing::StartingRanking);
   directory.Remove("LPT1");
-  const std::string_view typed(reinterpret_cast<const char*>(data), size);
-  const auto run = mvz::testing::RunWholeProgram(typed, directory);
+
+  mvz::terminal::ScriptKeyInput keys(std::string_view(reinterpret_cast<const char*>(data), size));
+  Unwatched screen;
+  mvz::terminal::Console console(keys, screen);
+  mvz::terminal::Printer printer((directory.Path() / "LPT1").string());
+  mvz::RunState state;
+  state.dataDirectory = directory.Fd();
+  mvz::testing::StringOutput diagnostics;
+  const int status = mvz::flow::RunToTheEnd(state, console, printer, diagnostics).exitStatus;
   // The ways a run may end with nothing but keys: the closing screen, the end
   // of the keys (100) or Ctrl-C (255).
-  if (run.exitStatus != 0 && run.exitStatus != 100 && run.exitStatus != 255) std::abort();
+  if (status != 0 && status != 100 && status != 255) std::abort();
   try {
     mvz::ScoreArray scores;
     std::int64_t count = 0;
