@@ -1,12 +1,15 @@
 # make            builds build/mvz
 # make run        builds, then starts the quiz in play/ (a new pair of data
 #                 files the first time, the same files on later runs)
-# make test       installs what the tests need, builds with warnings as
-#                 errors, then runs every test
+# make test       installs what the tests need, builds in build-test/ with
+#                 warnings as errors, then runs every test
 # make install    [PREFIX=/usr/local] [DESTDIR=/staging]; make uninstall alike
 # make deb        build-deb/mvz_<version>_<arch>.deb, with dpkg-buildpackage
 # make clean      removes every build folder
+# Each kind of build has a folder of its own, so that switching between make
+# and make test rebuilds nothing.
 BUILD ?= build
+TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
@@ -33,17 +36,18 @@ run: all
 	      "remove play/ to start afresh"; fi; \
 	  done; \
 	fi
-	cd play && $(PROGRAM)
+	@# Ctrl-C (status 255) is the quiz's own way out, not a failure of make.
+	cd play && status=0 && $(PROGRAM) || status=$$?; [ $$status -eq 0 ] || [ $$status -eq 255 ]
 
 test:
 	tools/ensure-packages.sh tests
-	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TEST_BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DMVZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test TEST_BUILD=build-sanitize CMAKE_FLAGS="-DMVZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
@@ -69,9 +73,9 @@ deb:
 # The README's pictures, from the real program's output (doc/pictures/*.svg).
 pictures:
 	tools/ensure-packages.sh tests
-	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target mvz_pictures
-	$(BUILD)/test/mvz_pictures doc/pictures
+	cmake -S . -B $(TEST_BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target mvz_pictures
+	$(TEST_BUILD)/test/mvz_pictures doc/pictures
 
 clean:
-	rm -rf $(BUILD) build build-*
+	rm -rf $(BUILD) $(TEST_BUILD) build build-*
