@@ -1,6 +1,7 @@
-// Program entry: the options first, before the terminal is touched; then the
-// real terminal, the printer and the data directory wired to the run, and the
-// way the run ended turned into the exit status.
+// Program entry: the language of the messages, then the options, before the
+// terminal is touched; then the real terminal, the printer and the data
+// directory wired to the run, and the way the run ended turned into the exit
+// status.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,11 +10,13 @@
 
 #include "flow/command_line.hpp"
 #include "flow/program.hpp"
+#include "mvz/translation.hpp"
 #include "terminal/character_set.hpp"
 #include "terminal/terminal_session.hpp"
 
 int main(int argc, char** argv) {
   using namespace mvz;
+  StartTranslation();
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (const auto status = flow::HandleCommandLine(arguments, stdout, stderr)) return *status;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "mvz/translation.hpp"
 #include "terminal/link_rule.hpp"
 #include "terminal/system_calls.hpp"
 
@@ -19,17 +20,39 @@ std::string FolderName(int directory) {
   if (directory == AT_FDCWD) return getcwd(path.data(), path.size()) != nullptr ? path.data() : ".";
   const std::string link = "/proc/self/fd/" + std::to_string(directory);
   const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
-  return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : std::string("its folder");
+  return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length))
+                    : std::string(Translated("its folder"));
 }
 
 namespace {
 
 RunError NotARegularFile(int directory, std::string_view name, SourcePlace where) {
   return RunError(ErrorCode::FileAccessDenied,
-                  std::string(name) + " in " + FolderName(directory) +
-                      ": not a regular file (a FIFO, a device, a folder or a socket); it is not opened. "
-                      "Put the data file itself there",
+                  Formatted(Translated("%s in %s: not a regular file (a FIFO, a device, a folder or a socket); "
+                                       "it is not opened. Put the data file itself there"),
+                            std::string(name).c_str(), FolderName(directory).c_str()),
                   where);
+}
+
+// What to do when a data file is missing, told by whether its partner is
+// there: a lone file needs its own partner back, not a new pair beside it
+// (which --new refuses to make).
+std::string MissingFileAdvice(int directory, std::string_view name) {
+  const std::string_view partner = name == RegisterFileName  ? RankingFileName
+                                   : name == RankingFileName ? RegisterFileName
+                                                             : std::string_view();
+  if (partner.empty()) return std::string(AdviceFor(ErrorCode::FileNotFound));
+  struct stat there {};
+  const std::string partnerName(partner);
+  const std::string missing(name);
+  if (fstatat(directory, partnerName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Formatted(Translated("neither %s nor %s is there: start a new pair there with 'mvz --new', "
+                                "or go to the folder that holds them"),
+                     std::string(RegisterFileName).c_str(), std::string(RankingFileName).c_str());
+  }
+  return Formatted(Translated("%s belongs with %s, which is still there: put %s back from a copy, "
+                              "or start a new pair in an empty folder with 'mvz --new'"),
+                   missing.c_str(), partnerName.c_str(), missing.c_str());
 }
 
 }  // namespace
@@ -75,10 +98,10 @@ FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCo
   if (fd < 0 && errno == ELOOP && mayFollow) {
     if (const auto owner = terminal::UntrustedLinkOwner(directory, path.c_str())) {
       throw RunError(ErrorCode::FileAccessDenied,
-                     path + " in " + FolderName(directory) + ": a symbolic link of another user (uid " +
-                         std::to_string(*owner) +
-                         "), not followed; its owner or the folder's owner may remove it, then put "
-                         "the data file itself there",
+                     Formatted(Translated("%s in %s: a symbolic link of another user (uid %u), not followed; "
+                                          "its owner or the folder's owner may remove it, then put the data "
+                                          "file itself there"),
+                               path.c_str(), FolderName(directory).c_str(), static_cast<unsigned>(*owner)),
                      where);
     }
     fd = openWith(O_NONBLOCK);
@@ -99,14 +122,12 @@ FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCo
 }
 
 RunError FileError(ErrorCode code, int directory, std::string_view name, int error, SourcePlace where) {
-  std::string diagnostic(name);
-  diagnostic += " in ";
-  diagnostic += FolderName(directory);
-  diagnostic += ": ";
-  diagnostic += std::strerror(error);
-  diagnostic += "; ";
-  diagnostic += AdviceFor(code);
-  return RunError(code, diagnostic, where);
+  const std::string advice =
+      code == ErrorCode::FileNotFound ? MissingFileAdvice(directory, name) : std::string(AdviceFor(code));
+  return RunError(code,
+                  Formatted(Translated("%s in %s: %s; %s"), std::string(name).c_str(),
+                            FolderName(directory).c_str(), std::strerror(error), advice.c_str()),
+                  where);
 }
 
 struct stat StatusOf(int fd, SourcePlace where) {

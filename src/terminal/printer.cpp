@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "terminal/link_rule.hpp"
 #include "terminal/slow_wait.hpp"
 #include "terminal/system_calls.hpp"
@@ -19,7 +20,6 @@ namespace mvz::terminal {
 namespace {
 
 constexpr std::string_view DefaultPrinter = "LPT1";
-constexpr std::string_view PrinterNotice = "Aguardando a impressora... (Ctrl-C encerra)";
 
 }  // namespace
 
@@ -29,7 +29,9 @@ std::string PrinterPathFromEnvironment() {
 }
 
 RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
-  return RunError(code, "printer " + path_ + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
+  return RunError(code,
+                  Formatted(Translated("printer %s: %s; %s"), path_.c_str(), std::strerror(error),
+                            std::string(AdviceFor(code)).c_str()),
                   where);
 }
 
@@ -53,8 +55,9 @@ void Printer::Send(const std::string& bytes) {
     if (fd < 0 && spoolFile && lstat(path_.c_str(), &planted) == 0 && S_ISLNK(planted.st_mode)) {
       if (const auto owner = UntrustedLinkOwner(AT_FDCWD, path_.c_str())) {
         throw RunError(ErrorCode::PrinterWriteFault,
-                       "printer " + path_ + ": a symbolic link of another user (uid " + std::to_string(*owner) +
-                           "), not followed; remove it, or set MVZ_PRINTER to the printer");
+                       Formatted(Translated("printer %s: a symbolic link of another user (uid %u), not "
+                                            "followed; remove it, or set MVZ_PRINTER to the printer"),
+                                 path_.c_str(), static_cast<unsigned>(*owner)));
       }
       fd = open(path_.c_str(), Flags, 0666);
     }
@@ -66,8 +69,9 @@ void Printer::Send(const std::string& bytes) {
     if (spoolFile && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1) {
       device_.Close();
       throw RunError(ErrorCode::PrinterWriteFault,
-                     "printer " + path_ + ": a file with other names (a hard link), not written; remove it, "
-                     "or set MVZ_PRINTER to the printer");
+                     Formatted(Translated("printer %s: a file with other names (a hard link), not written; "
+                                          "remove it, or set MVZ_PRINTER to the printer"),
+                               path_.c_str()));
     }
   }
   std::optional<SlowWait> slow;
@@ -77,7 +81,7 @@ void Printer::Send(const std::string& bytes) {
       poll(&watched, 1, -1);
       return;
     }
-    if (!slow) slow.emplace(*console_, PrinterNotice);
+    if (!slow) slow.emplace(*console_, Translated("Waiting for the printer... (Ctrl-C ends the wait)"));
     slow->Until(device_.Get(), POLLOUT);
   };
   if (!WriteAll(device_.Get(), bytes, std::nullopt, waitForThePrinter)) {

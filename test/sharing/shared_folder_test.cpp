@@ -178,7 +178,8 @@ class LockHolder {
   bool held_ = false;
 };
 
-constexpr std::string_view LockNotice = "Aguardando outro candidato terminar... (Ctrl-C encerra)";
+// The runs are in the C locale: the notices are in English.
+constexpr std::string_view LockNotice = "Waiting for another candidate to finish... (Ctrl-C ends the wait)";
 
 enum class LockEnd { Release, CtrlC, Sigterm };
 
@@ -263,7 +264,7 @@ class StuckPrinter {
   int reader_ = -1;
 };
 
-constexpr std::string_view PrinterNotice = "Aguardando a impressora... (Ctrl-C encerra)";
+constexpr std::string_view PrinterNotice = "Waiting for the printer... (Ctrl-C ends the wait)";
 
 // Types the road up to the print question's answer "S", then waits for the
 // notice, with the screen blank but for it; then `end` ends the wait.
@@ -560,7 +561,7 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
 }
 
 TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
+  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
     for (const SharingCase& c : Cases()) {
@@ -577,7 +578,7 @@ TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
 // unique name with O_EXCL|O_NOFOLLOW) with the old one's rwx bits only: a
 // planted MVZ.SAI.new is never opened.
 TEST(SharedFolder, NewRankingIsMadeFreshAndExclusively) {
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
+  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
     for (const SharingCase& c : TemporaryNameCases()) {

@@ -25,12 +25,14 @@ struct Finished {
   std::string errors;   // standard error
 };
 
-// Runs the program in `directory` with `input` as its standard input (a pipe)
-// and extra environment settings ("NAME=value"). `beforeExec` is as for
-// PtySession. A run still going after 20 seconds is killed.
+// Runs the program in `directory` with `input` as its standard input (a pipe),
+// extra environment settings ("NAME=value") and `arguments` after its name;
+// it starts with descriptors 0 to 2 only. `beforeExec` is as for PtySession.
+// A run still going after 20 seconds is killed.
 Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
                       const std::vector<std::string>& environment = {},
-                      const std::function<void()>& beforeExec = {});
+                      const std::function<void()>& beforeExec = {},
+                      const std::vector<std::string>& arguments = {});
 
 // The program on a pseudo-terminal of 25 rows and 80 columns, in cooked mode
 // to start with, as a shell leaves it.
