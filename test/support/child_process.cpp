@@ -67,16 +67,51 @@ unsigned long long ReadIoCounter(pid_t pid, std::string_view name) {
   return 0;
 }
 
-// Asleep in ppoll with no timeout: the program's wait for a key.
-bool WaitsForAKey(pid_t pid) {
+bool Asleep(pid_t pid) {
   const std::string stat = ReadProcFile(pid, "stat");
   const auto close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
-  std::istringstream call(ReadProcFile(pid, "syscall"));
-  std::string number, fds, count, timeout;
-  call >> number >> fds >> count >> timeout;
-  return number == "271" && timeout == "0x0";
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
 }
+
+// The system call a sleeping process is in, by the number /proc shows, when
+// its third argument (a timeout) is null.
+std::string UntimedCallOf(pid_t pid) {
+  std::istringstream call(ReadProcFile(pid, "syscall"));
+  std::string number, first, second, third;
+  return call >> number >> first >> second >> third && third == "0x0" ? number : std::string();
+}
+
+// The number /proc/PID/syscall gives ppoll: it is not the same on every
+// architecture (and on one it may be ppoll_time64), and under qemu-user it
+// is the host's own. So it is read from a child of this process asleep there.
+const std::string& PpollNumber() {
+  static const std::string number = [] {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe");
+    const pid_t child = fork();
+    if (child == 0) {
+      pollfd never{ends[0], POLLIN, 0};
+      ppoll(&never, 1, nullptr, nullptr);
+      _exit(0);
+    }
+    std::string found;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (found.empty() && std::chrono::steady_clock::now() < limit) {
+      if (Asleep(child)) found = UntimedCallOf(child);
+      if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ends[0]);
+    close(ends[1]);
+    if (found.empty()) throw std::runtime_error("no process is seen asleep in ppoll here");
+    return found;
+  }();
+  return number;
+}
+
+// Asleep in ppoll with no timeout: the program's wait for a key.
+bool WaitsForAKey(pid_t pid) { return Asleep(pid) && UntimedCallOf(pid) == PpollNumber(); }
 
 // The tiny shell: runs the program as a job in its own process group, and on
 // a stop takes the terminal back until "fg" is typed.
