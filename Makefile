@@ -3,8 +3,11 @@
 #                 files the first time, the same files on later runs)
 # make test       installs what the tests need, builds in build-test/ with
 #                 warnings as errors, then runs every test
-# make install    [PREFIX=/usr/local] [DESTDIR=/staging]; make uninstall alike
-# make deb        build-deb/mvz_<version>_<arch>.deb, with dpkg-buildpackage
+# make install    [PREFIX=/usr/local] [DESTDIR=/staging], stripped; make uninstall alike
+# make deb        build-deb/mvz_<version>_<arch>.deb, with dpkg-buildpackage (which
+#                 runs the tests; DEB_BUILD_OPTIONS=nocheck leaves them out)
+# make messages   collects the program's messages into po/mvz.pot and merges
+#                 them into the catalogues po/*.po
 # make clean      removes every build folder
 # Each kind of build has a folder of its own, so that switching between make
 # and make test rebuilds nothing.
@@ -15,7 +18,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 PROGRAM := $(abspath $(BUILD))/mvz
 
-.PHONY: all configure run test test-sanitize install uninstall deb pictures clean
+.PHONY: all configure run test test-sanitize install uninstall deb messages pictures clean
 
 # Warnings stay warnings here: a newer compiler must not stop a build for use.
 all: configure
@@ -50,14 +53,17 @@ test-sanitize:
 	$(MAKE) test TEST_BUILD=build-sanitize CMAKE_FLAGS="-DMVZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 install: all
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --strip
 
-# The files cmake/packaging.cmake installs.
+# The files cmake/packaging.cmake and cmake/translations.cmake install.
+INSTALLED := games/mvz games/mvz-menu share/man/man6/mvz.6 share/man/man6/mvz-menu.6 \
+  share/man/pt_BR/man6/mvz.6 share/locale/pt_BR/LC_MESSAGES/mvz.mo share/applications/mvz.desktop \
+  share/icons/hicolor/scalable/apps/mvz.svg share/doc/mvz/README.md share/doc/mvz/LICENSE \
+  $(addprefix share/doc/mvz/doc/pictures/,$(notdir $(wildcard doc/pictures/*.svg)))
 uninstall:
-	rm -f $(DESTDIR)$(PREFIX)/games/mvz $(DESTDIR)$(PREFIX)/share/man/man6/mvz.6 \
-	  $(DESTDIR)$(PREFIX)/share/applications/mvz.desktop \
-	  $(addprefix $(DESTDIR)$(PREFIX)/share/doc/mvz/,README.md LICENSE performance.md reliability.md)
-	rmdir $(DESTDIR)$(PREFIX)/share/doc/mvz 2>/dev/null || true
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALLED))
+	rmdir $(DESTDIR)$(PREFIX)/share/doc/mvz/doc/pictures $(DESTDIR)$(PREFIX)/share/doc/mvz/doc \
+	  $(DESTDIR)$(PREFIX)/share/doc/mvz 2>/dev/null || true
 
 # Built from a copy of the sources in build-deb/, so that dpkg-buildpackage
 # leaves its results there and not beside the checkout.
@@ -66,9 +72,12 @@ deb:
 	rm -rf build-deb
 	mkdir -p build-deb/mvz
 	tar -c --exclude='./build*' --exclude=./play --exclude=./.git -f - . | tar -x -f - -C build-deb/mvz
-	cd build-deb/mvz && dpkg-buildpackage -b -us -uc >../dpkg-buildpackage.log 2>&1 || \
+	cd build-deb/mvz && dpkg-buildpackage -b -us -uc -j$(JOBS) >../dpkg-buildpackage.log 2>&1 || \
 	  { tail -n 40 ../dpkg-buildpackage.log >&2; exit 1; }
 	ls -1 $(CURDIR)/build-deb/mvz_*.deb
+
+messages: configure
+	cmake --build $(BUILD) --target mvz_messages
 
 # The README's pictures, from the real program's output (doc/pictures/*.svg).
 pictures:

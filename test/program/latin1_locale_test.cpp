@@ -15,6 +15,7 @@ namespace mvz::testing {
 namespace {
 
 TEST(Latin1Locale, NameIsStoredAndPrintedAsTyped) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   DataDirectory dir;
   const CompiledLocale latin1("pt_BR.ISO-8859-1");
 

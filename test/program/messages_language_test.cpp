@@ -178,6 +178,7 @@ constexpr std::size_t NameWait = 59;
 constexpr std::size_t PrintWait = 60;
 
 TEST(MessagesLanguage, NoticesOfALongWaitSpeakTheLocalesLanguage) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   struct Case {
     const char* locale;  // "" for the tests' own C.UTF-8
     const char* lockNotice;

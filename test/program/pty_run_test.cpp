@@ -10,6 +10,7 @@ namespace mvz::testing {
 namespace {
 
 TEST(ProgramOnATerminal, LineEditorEditsInRawMode) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   DataDirectory dir;
   PtySession pty(dir.Path());
   ASSERT_TRUE(pty.WaitUntilWaiting());
@@ -45,6 +46,7 @@ TEST(ProgramOnATerminal, LineEditorEditsInRawMode) {
 }
 
 TEST(ProgramOnATerminal, CtrlCEndsWithStatus255AndCaretC) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   DataDirectory dir;
   PtySession pty(dir.Path());
   ASSERT_TRUE(pty.WaitUntilWaiting());
@@ -62,6 +64,7 @@ TEST(ProgramOnATerminal, CtrlCEndsWithStatus255AndCaretC) {
 // Every way out hands the terminal back with its modes, plain colours and a
 // visible cursor.
 TEST(ProgramOnATerminal, EveryWayOutGivesTheTerminalBack) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   struct WayOut {
     const char* what;
     const char* keys;  // typed after the opening screen is up
@@ -106,6 +109,7 @@ namespace {
 // Ctrl-Z stops the program with the terminal given back; after "fg" it takes
 // raw mode again and repaints its screen, and the run ends normally.
 TEST(ProgramOnATerminal, CtrlZSuspendsAndFgRepaints) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   DataDirectory dir;
   PtySession pty(dir.Path(), {}, /*jobControl=*/true);
   ASSERT_TRUE(pty.WaitUntilWaiting());

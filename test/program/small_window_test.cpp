@@ -31,6 +31,7 @@ struct SmallWindow {
 
 // The notice is the program's own text, in the language of the locale.
 TEST(SmallWindow, NoticeUntilResizedThenTheScreenComesBackAndTheRunGoesOn) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const SmallWindow cases[] = {
       {"too few rows", "", 20, 80, 9, 33, "WINDOW TOO SMALL", "Make the window 80 x 24 or larger.", "(now 80 x 20)"},
       {"too few columns", "", 25, 70, 12, 28, "WINDOW TOO SMALL", "Make the window 80 x 24 or larger.",

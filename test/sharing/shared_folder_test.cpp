@@ -561,6 +561,7 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
 }
 
 TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
@@ -578,6 +579,7 @@ TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
 // unique name with O_EXCL|O_NOFOLLOW) with the old one's rwx bits only: a
 // planted MVZ.SAI.new is never opened.
 TEST(SharedFolder, NewRankingIsMadeFreshAndExclusively) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {

@@ -153,6 +153,15 @@ bool WaitsForAKey(pid_t pid) { return Asleep(pid) && UntimedCallOf(pid) == Ppoll
 
 std::string ProgramPath() { return MVZ_BINARY; }
 
+bool PseudoTerminalsAvailable() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  const bool usable = grantpt(master) == 0 && unlockpt(master) == 0 && ptsname(master) != nullptr &&
+                      access(ptsname(master), F_OK) == 0;
+  close(master);
+  return usable;
+}
+
 Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
                       const std::vector<std::string>& environment,
                       const std::function<void()>& beforeExec, const std::vector<std::string>& arguments) {

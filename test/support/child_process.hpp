@@ -92,6 +92,13 @@ class PtySession {
   int status_ = 0;
 };
 
+// A build chroot may have no pseudo-terminals (no /dev/pts): the tests that
+// run the program on one skip there, saying why.
+bool PseudoTerminalsAvailable();
+#define MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS()                \
+  if (!::mvz::testing::PseudoTerminalsAvailable())         \
+  GTEST_SKIP() << "needs pseudo-terminals (/dev/ptmx and /dev/pts), which this machine does not offer"
+
 // True when the terminal modes match in every flag and control character.
 bool SameModes(const termios& a, const termios& b);
 

@@ -53,12 +53,23 @@ void BecomeUser(const Account& account) {
   if (setgroups(1, groups) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0) _exit(126);
 }
 
-bool ThrowawayUsers::Possible() { return geteuid() == 0 && access("/usr/sbin/useradd", X_OK) == 0; }
+namespace {
+
+// Under fakeroot the user ids are pretended: useradd would fail.
+bool UnderFakeroot() { return std::getenv("FAKEROOTKEY") != nullptr; }
+
+}  // namespace
+
+bool ThrowawayUsers::Possible() {
+  return geteuid() == 0 && !UnderFakeroot() && access("/usr/sbin/useradd", X_OK) == 0;
+}
 
 const char* ThrowawayUsers::WhyNot() {
-  return geteuid() != 0 ? "needs root: it makes two throwaway accounts and a group to share a folder "
-                          "between them (make test as root runs it, and removes them again)"
-                        : "needs useradd and groupadd (Debian's passwd package) to make throwaway accounts";
+  if (geteuid() != 0 || UnderFakeroot()) {
+    return "needs root: it makes two throwaway accounts and a group to share a folder between them "
+           "(make test as root runs it, and removes them again)";
+  }
+  return "needs useradd and groupadd (Debian's passwd package) to make throwaway accounts";
 }
 
 ThrowawayUsers::ThrowawayUsers() : groupName_(TestAccountName(AccountKind::Group)) {
