@@ -59,11 +59,10 @@ install: all
 INSTALLED := games/mvz games/mvz-menu share/man/man6/mvz.6 share/man/man6/mvz-menu.6 \
   share/man/pt_BR/man6/mvz.6 share/locale/pt_BR/LC_MESSAGES/mvz.mo share/applications/mvz.desktop \
   share/icons/hicolor/scalable/apps/mvz.svg share/doc/mvz/README.md share/doc/mvz/LICENSE \
-  $(addprefix share/doc/mvz/doc/pictures/,$(notdir $(wildcard doc/pictures/*.svg)))
+  $(addprefix share/doc/mvz/pictures/,$(notdir $(wildcard doc/pictures/*.svg)))
 uninstall:
 	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALLED))
-	rmdir $(DESTDIR)$(PREFIX)/share/doc/mvz/doc/pictures $(DESTDIR)$(PREFIX)/share/doc/mvz/doc \
-	  $(DESTDIR)$(PREFIX)/share/doc/mvz 2>/dev/null || true
+	rmdir $(DESTDIR)$(PREFIX)/share/doc/mvz/pictures $(DESTDIR)$(PREFIX)/share/doc/mvz 2>/dev/null || true
 
 # Built from a copy of the sources in build-deb/, so that dpkg-buildpackage
 # leaves its results there and not beside the checkout.

@@ -8,8 +8,8 @@ set(MVZ_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, bel
 install(TARGETS mvz RUNTIME DESTINATION ${MVZ_INSTALL_GAMESDIR})
 install(FILES doc/mvz.6 doc/mvz-menu.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES doc/pt_BR/mvz.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/pt_BR/man6)
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY doc/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY doc/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES desktop/mvz.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The menu entry and its script name the installed program by its full path
@@ -24,5 +24,12 @@ install(CODE "
   configure_file(\"${PROJECT_SOURCE_DIR}/desktop/mvz-menu.in\" \"${MVZ_INSTALLED}/mvz-menu\" @ONLY)
   configure_file(\"${PROJECT_SOURCE_DIR}/desktop/mvz.desktop.in\" \"${MVZ_INSTALLED}/mvz.desktop\" @ONLY)
 ")
+# The README's pictures are installed beside it, not in a doc/ of their own.
+install(CODE "
+  file(READ \"${PROJECT_SOURCE_DIR}/README.md\" readme)
+  string(REPLACE \"](doc/pictures/\" \"](pictures/\" readme \"\${readme}\")
+  file(WRITE \"${MVZ_INSTALLED}/README.md\" \"\${readme}\")
+")
+install(FILES ${MVZ_INSTALLED}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(PROGRAMS ${MVZ_INSTALLED}/mvz-menu DESTINATION ${MVZ_INSTALL_GAMESDIR})
 install(FILES ${MVZ_INSTALLED}/mvz.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -52,6 +52,10 @@ if(MVZ_XGETTEXT AND MVZ_MSGMERGE)
   foreach(language IN LISTS MVZ_LANGUAGES)
     list(APPEND merges COMMAND ${MVZ_MSGMERGE} --quiet --update --backup=none --no-fuzzy-matching
          ${PROJECT_SOURCE_DIR}/po/${language}.po ${template})
+    if(MVZ_MSGFMT)
+      list(APPEND merges COMMAND ${CMAKE_COMMAND} -E echo_append "po/${language}.po: "
+           COMMAND ${MVZ_MSGFMT} --statistics --output-file=/dev/null ${PROJECT_SOURCE_DIR}/po/${language}.po)
+    endif()
   endforeach()
   add_custom_target(mvz_messages
     COMMAND ${MVZ_XGETTEXT} --language=C++ --from-code=UTF-8 --keyword=Translated
@@ -59,6 +63,10 @@ if(MVZ_XGETTEXT AND MVZ_MSGMERGE)
             --add-comments=TRANSLATORS: --add-location=file --package-name=mvz
             --package-version=${PROJECT_VERSION} --msgid-bugs-address=mvz-devel@users.noreply.example
             "--copyright-holder=The mvz developers" --output=${template} ${sources}
+    # The menu entry's script has a line of its own.
+    COMMAND ${MVZ_XGETTEXT} --language=Shell --keyword=say --add-location=file --join-existing
+            --package-name=mvz --package-version=${PROJECT_VERSION}
+            --msgid-bugs-address=mvz-devel@users.noreply.example --output=${template} desktop/mvz-menu.in
     ${merges}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     COMMENT "Collecting the messages into po/mvz.pot and the catalogues"
