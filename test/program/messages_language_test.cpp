@@ -18,6 +18,7 @@
 #include "child_process.hpp"
 #include "compiled_locale.hpp"
 #include "data_directory.hpp"
+#include "stuck_printer.hpp"
 
 namespace mvz::testing {
 namespace {
@@ -150,28 +151,6 @@ TEST(MessagesLanguage, ScreensAndReportAreTheSameBytesInEveryLocale) {
     EXPECT_EQ(dir.Read("MVZ.DAD"), *firstRegister);
   }
 }
-
-// A pipe to a printer whose reader never reads: its buffer is shrunk to one
-// page and filled, so the program's first write finds no room.
-class StuckPrinter {
- public:
-  explicit StuckPrinter(const std::filesystem::path& path) {
-    mkfifo(path.c_str(), 0600);
-    reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    fcntl(writer, F_SETPIPE_SZ, 4096);
-    const std::string filler(512, 'x');
-    while (write(writer, filler.data(), filler.size()) > 0) {
-    }
-    close(writer);
-  }
-  ~StuckPrinter() { close(reader_); }
-  StuckPrinter(const StuckPrinter&) = delete;
-  StuckPrinter& operator=(const StuckPrinter&) = delete;
-
- private:
-  int reader_ = -1;
-};
 
 // Road indices of the waits.
 constexpr std::size_t NameWait = 59;

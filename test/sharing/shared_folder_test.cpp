@@ -23,6 +23,7 @@
 
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
+#include "stuck_printer.hpp"
 #include "throwaway_users.hpp"
 
 namespace mvz::testing {
@@ -240,29 +241,6 @@ Answers Printing() {
   answers.print = "S";
   return answers;
 }
-
-// A pipe to a printer whose reader never reads: its buffer is shrunk to one
-// page and filled, so the program's first write finds no room.
-class StuckPrinter {
- public:
-  explicit StuckPrinter(const std::filesystem::path& path) {
-    mkfifo(path.c_str(), 0666);
-    chmod(path.c_str(), 0666);
-    reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    fcntl(writer, F_SETPIPE_SZ, 4096);
-    const std::string filler(512, 'x');
-    while (write(writer, filler.data(), filler.size()) > 0) {
-    }
-    close(writer);
-  }
-  ~StuckPrinter() { close(reader_); }
-  StuckPrinter(const StuckPrinter&) = delete;
-  StuckPrinter& operator=(const StuckPrinter&) = delete;
-
- private:
-  int reader_ = -1;
-};
 
 constexpr std::string_view PrinterNotice = "Waiting for the printer... (Ctrl-C ends the wait)";
 
