@@ -56,7 +56,7 @@ done
 install_missing qemu-user-static
 for arch in "${arches[@]}"; do
   install_missing "g++-$(triplet "$arch")" "libc6:$arch=$(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")" "libstdc++6:$arch" \
-    "libgtest-dev:$arch" "libgmock-dev:$arch" "libvterm-dev:$arch"
+    "libncurses-dev:$arch" "libutf8proc-dev:$arch" "libgtest-dev:$arch" "libgmock-dev:$arch" "libvterm-dev:$arch"
 done
 tools/ensure-packages.sh tests
 

@@ -6,13 +6,17 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "flow/command_line.hpp"
 #include "flow/program.hpp"
 #include "mvz/translation.hpp"
 #include "terminal/character_set.hpp"
 #include "terminal/terminal_session.hpp"
+#include "terminal/terminal_traits.hpp"
 
 int main(int argc, char** argv) {
   using namespace mvz;
@@ -21,10 +25,17 @@ int main(int argc, char** argv) {
                                                static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (const auto status = flow::HandleCommandLine(arguments, stdout, stderr)) return *status;
 
-  terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
+  // Before the terminal is touched or any file opened.
+  terminal::LearnedTerminal terminal = terminal::LearnTerminal(STDOUT_FILENO, std::getenv("TERM"));
+  if (const std::string refusal = flow::TerminalRefusal(terminal); !refusal.empty()) {
+    std::fprintf(stderr, "mvz: %s\n", refusal.c_str());
+    return flow::TerminalUnusable;
+  }
+
+  terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO, std::move(terminal.traits));
   const terminal::CharacterSet characters = terminal::CharacterSetOfLocale();
-  terminal::TerminalKeyInput keys(session, STDIN_FILENO, characters);
-  terminal::FdOutput screen(STDOUT_FILENO);
+  terminal::TerminalKeyInput keys(session, STDIN_FILENO, characters, terminal::LocaleIsPlainAscii());
+  terminal::FdOutput screen(STDOUT_FILENO, &session);
   terminal::Console console(keys, screen, characters);
   terminal::Printer printer(terminal::PrinterPathFromEnvironment(), &console);
   RunState state;

@@ -5,11 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <string>
+
 #include "mvz/run_state.hpp"
 #include "terminal/console.hpp"
 #include "terminal/printer.hpp"
+#include "terminal/terminal_traits.hpp"
 
 namespace mvz::flow {
+
+// The exit status when the output is a terminal the quiz cannot drive.
+inline constexpr int TerminalUnusable = 3;
+
+// The standard-error line (without "mvz: " and the line end) for a terminal
+// the quiz cannot drive; empty when it can.
+std::string TerminalRefusal(const terminal::LearnedTerminal& terminal);
 
 // The whole run, from start-up to the end of the closing screen. A failure
 // ends it early with an exception (run_error.hpp); otherwise the exit status

@@ -7,11 +7,23 @@
 
 namespace mvz::terminal {
 
+namespace {
+
+constexpr std::string_view AsciiCodeset = "ANSI_X3.4-1968";  // what nl_langinfo calls ASCII
+
+}  // namespace
+
 CharacterSet CharacterSetOfLocale() {
   if (std::setlocale(LC_CTYPE, "") == nullptr) return CharacterSet::Utf8;
   const std::string_view codeset = nl_langinfo(CODESET);
-  const bool singleByte = MB_CUR_MAX == 1 && codeset != "ANSI_X3.4-1968";
+  const bool singleByte = MB_CUR_MAX == 1 && codeset != AsciiCodeset;
   return singleByte ? CharacterSet::SingleByte : CharacterSet::Utf8;
+}
+
+bool LocaleIsPlainAscii() {
+  // A locale that cannot be set leaves the C locale in force.
+  std::setlocale(LC_CTYPE, "");
+  return nl_langinfo(CODESET) == AsciiCodeset;
 }
 
 Utf8Character DecodeCharacter(std::string_view text, CharacterSet set) {

@@ -19,6 +19,11 @@ enum class CharacterSet : std::uint8_t { Utf8, SingleByte };
 // per character.
 CharacterSet CharacterSetOfLocale();
 
+// True in the plain C (POSIX) locale, whose character set is ASCII: its
+// terminals are taken to speak UTF-8, but a byte that is not valid UTF-8 is
+// then the Latin-1 character it is (KeyDecoder).
+bool LocaleIsPlainAscii();
+
 // The character at the front of `text`. In a single-byte set every byte is
 // one; the bytes 0x80 to 0x9F are control codes there, not valid.
 Utf8Character DecodeCharacter(std::string_view text, CharacterSet set);

@@ -7,7 +7,7 @@
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
-#include "terminal/ansi.hpp"
+#include "terminal/character_kind.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/number_syntax.hpp"
 #include "terminal/utf8.hpp"
@@ -38,14 +38,25 @@ void Console::SetTextColor(Colour colour) { screen_.SetColour(colour); }
 void Console::WriteText(std::string_view text) {
   started_ = true;
   for (std::size_t i = 0; i < text.size();) {
-    // Names may hold UTF-8: one cell per character, "?" for what is not one.
+    // Names may hold UTF-8: each character in the cells it takes, its marks
+    // with it, "?" for what is not one or cannot be shown.
     const Utf8Character c = DecodeCharacter(text.substr(i), set_);
+    i += c.length;
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
-    } else {
-      screen_.Put(c.valid && IsSingleCellCharacter(c.codepoint) ? c.codepoint : U'?');
+      continue;
     }
-    i += c.length;
+    const CharacterKind kind = !c.valid ? CharacterKind::Ignored
+                               : set_ == CharacterSet::SingleByte ? CharacterKind::Narrow
+                                                                  : KindOf(c.codepoint);
+    switch (kind) {
+      case CharacterKind::Narrow: screen_.Put(c.codepoint); break;
+      case CharacterKind::Wide: screen_.PutWide(c.codepoint); break;
+      case CharacterKind::Mark:
+        if (!screen_.AddMark(c.codepoint)) screen_.Put(U'?');
+        break;
+      case CharacterKind::Ignored: screen_.Put(U'?'); break;
+    }
   }
 }
 
@@ -71,7 +82,7 @@ std::string Console::ReadLine() {
       case EditOutcome::Interrupt:
         throw CtrlBreak{};
       case EditOutcome::Suspend:
-        output_.Write(renderer_.Release(screen_));
+        HandOver();
         keys_.Suspend();
         [[fallthrough]];
       case EditOutcome::Repaint:
@@ -86,7 +97,7 @@ std::string Console::ReadLine() {
 void Console::WaitForLargeEnoughWindow() {
   bool noticeShown = false;
   for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
-    output_.Write(SmallWindowNotice(*size));
+    Send(SmallWindowNotice(*size, output_.Traits().erasesWithBackground));
     noticeShown = true;
     // Only a resize, a stop or the end of the input end the wait.
     for (bool resized = false; !resized;) {
@@ -95,7 +106,7 @@ void Console::WaitForLargeEnoughWindow() {
         case KeyKind::Interrupt: throw CtrlBreak{};
         case KeyKind::InputClosed: throw InputEnded();
         case KeyKind::Suspend:
-          output_.Write(ansi::ResetAndShowCursor);  // hand the terminal back while stopped
+          HandOver();
           keys_.Suspend();
           resized = true;
           break;
@@ -159,11 +170,46 @@ void Console::PauseHidden() {
 
 void Console::Flush() {
   if (!started_) return;
-  std::string bytes = renderer_.Render(screen_);
-  if (!bytes.empty()) output_.Write(bytes);
+  std::string bytes = renderer_.Render(screen_, std::min(WindowRows(), ScreenRows));
+  if (!bytes.empty()) Send(bytes);
+}
+
+void Console::Send(std::string_view bytes) {
+  const TerminalTraits& traits = output_.Traits();
+  if (traits.ownsScreen && !screenTaken_) {
+    output_.NoteScreenTaken(true);
+    screenTaken_ = true;
+    output_.Write(traits.enterAlternateScreen);
+  }
+  output_.Write(bytes);
+}
+
+void Console::HandOver() {
+  if (!output_.Traits().ownsScreen) {
+    output_.Write(renderer_.Release(screen_));
+    return;
+  }
+  // The picture goes with the screen; the next frame paints it all again.
+  renderer_.Invalidate();
+  if (!screenTaken_) return;
+  // A notice may have used rows below the 25 of a tall, narrow window.
+  output_.Write(HandBackBytes(output_.Traits(), std::max(WindowRows(), ScreenRows)));
+  screenTaken_ = false;
+  output_.NoteScreenTaken(false);
+}
+
+int Console::WindowRows() const {
+  const auto size = output_.Size();
+  return size ? size->rows : ScreenRows;
 }
 
 void Console::ShowFailureMessage(std::string_view message) {
+  if (output_.Traits().ownsScreen) {
+    // On the terminal's own screen, where it stays in view after the end.
+    HandOver();
+    output_.Write(std::string(message) + "\r\n");
+    return;
+  }
   if (!started_) {
     // Nothing was drawn: the message alone, as plain text.
     output_.Write(std::string(message) + "\n");
@@ -176,6 +222,11 @@ void Console::ShowFailureMessage(std::string_view message) {
 }
 
 void Console::ShowBreak() {
+  if (output_.Traits().ownsScreen) {
+    HandOver();
+    output_.Write("^C\r\n");
+    return;
+  }
   started_ = true;
   screen_.SetColour(Colour::LightGrey);
   WriteLine("^C");
@@ -200,7 +251,7 @@ bool Console::WaitForDevice(int fd, short events, int timeoutMs) {
       case KeyInput::DeviceWake::Timeout: return false;
       case KeyInput::DeviceWake::Interrupt: throw CtrlBreak{};
       case KeyInput::DeviceWake::Suspend:
-        output_.Write(renderer_.Release(screen_));
+        HandOver();
         keys_.Suspend();
         [[fallthrough]];
       case KeyInput::DeviceWake::Repaint:
@@ -221,8 +272,10 @@ void Console::ShowNotice(std::string_view text) {
   noticeLength_ = std::min(text.size(), static_cast<std::size_t>(ScreenColumns - 1));
   screen_.MoveCursor(1, ScreenRows);
   screen_.SetColour(Colour::LightGrey);
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    covered_[static_cast<std::size_t>(column - 1)] = screen_.At(column, ScreenRows);
+  }
   for (std::size_t i = 0; i < noticeLength_; ++i) {
-    covered_[i] = screen_.At(static_cast<int>(i) + 1, ScreenRows);
     const auto c = static_cast<unsigned char>(text[i]);
     screen_.Put(c >= 0x20 && c < 0x7F ? c : U' ');
   }
@@ -233,22 +286,23 @@ void Console::ShowNotice(std::string_view text) {
 
 void Console::HideNotice() {
   if (noticeLength_ == 0) return;
-  const Position cursor = screen_.Cursor();
-  const Colour colour = screen_.CurrentColour();
-  screen_.MoveCursor(1, ScreenRows);
-  for (std::size_t i = 0; i < noticeLength_; ++i) {
-    screen_.SetColour(covered_[i].colour);
-    screen_.Put(covered_[i].character);
+  // The whole row: writing the notice may have blanked half of a two-cell
+  // character just past it.
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    screen_.Restore(column, ScreenRows, covered_[static_cast<std::size_t>(column - 1)]);
   }
   noticeLength_ = 0;
-  screen_.MoveCursor(cursor.column, cursor.row);
-  screen_.SetColour(colour);
   Flush();
 }
 
 void Console::Release() {
   if (!started_) return;
-  output_.Write(renderer_.Release(screen_));
+  HandOver();
+}
+
+const TerminalTraits& OutputSink::Traits() const {
+  static const TerminalTraits notATerminal;
+  return notATerminal;
 }
 
 }  // namespace mvz::terminal

@@ -13,6 +13,7 @@
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/terminal_traits.hpp"
 #include "terminal/window_size.hpp"
 
 namespace mvz::terminal {
@@ -48,12 +49,17 @@ class OutputSink {
   virtual void Write(std::string_view bytes) = 0;
   // The window's size, where the output is a terminal that tells it.
   [[nodiscard]] virtual std::optional<WindowSize> Size() const { return std::nullopt; }
+  // What the terminal can do; by default, output that is no terminal.
+  [[nodiscard]] virtual const TerminalTraits& Traits() const;
+  // The console is about to take the terminal's screen (true) or has just
+  // handed it back (false), so that a fatal signal can hand it back too.
+  virtual void NoteScreenTaken(bool /*taken*/) {}
 };
 
 class Console {
  public:
   Console(KeyInput& keys, OutputSink& output, CharacterSet set = CharacterSet::Utf8)
-      : keys_(keys), output_(output), set_(set), renderer_(set) {}
+      : keys_(keys), output_(output), set_(set), renderer_(set, output.Traits().erasesWithBackground) {}
 
   // Screen.
   void ClearScreen();
@@ -81,11 +87,15 @@ class Console {
 
   // Sends what is not yet on the terminal.
   void Flush();
-  // Writes a run-time error message on a fresh row, readable in light grey.
+  // Writes a run-time error message where it stays readable: on a terminal,
+  // on its own screen once the program's is handed back; otherwise on a
+  // fresh row of the program's screen, in light grey.
   void ShowFailureMessage(std::string_view message);
-  // "^C" and a line end, for Ctrl-Break.
+  // "^C" and a line end, for Ctrl-Break, in the same place.
   void ShowBreak();
-  // Hands the terminal back: everything sent, colours reset, cursor visible.
+  // Hands the terminal back: colours reset, cursor visible, and on a
+  // terminal its screen as it was before the program (or blank), with the
+  // cursor at the start of a line. Other output gets everything not yet sent.
   void Release();
 
   // A wait for something other than the keyboard, which Ctrl-C and the
@@ -101,6 +111,12 @@ class Console {
 
  private:
   std::string ReadLine();
+  // Everything the program sends goes through here: the first bytes take
+  // the terminal's screen (its alternate screen, where there is one).
+  void Send(std::string_view bytes);
+  // The terminal's screen given back for a while (Ctrl-Z) or for good.
+  void HandOver();
+  [[nodiscard]] int WindowRows() const;
   // While the window is smaller than the screens, shows a notice instead of
   // them and waits for a resize; keys typed meanwhile are dropped. Repaints
   // the screen once the window is large enough again.
@@ -112,11 +128,12 @@ class Console {
   Screen screen_;
   Renderer renderer_;
   bool started_ = false;      // something has been drawn on the terminal
+  bool screenTaken_ = false;  // the terminal's screen is the program's now
   std::string pendingLine_;   // the line a ReadNumber is taking numbers from
   std::size_t pendingAt_ = 0; // where in pendingLine_ the next number starts
   bool lineOpen_ = false;     // pendingLine_ still has unread text
   std::size_t noticeLength_ = 0;               // cells of the bottom row a notice covers
-  std::array<Cell, ScreenColumns> covered_{};  // what they held before it
+  std::array<Cell, ScreenColumns> covered_{};  // what the row held before it
 };
 
 }  // namespace mvz::terminal

@@ -8,6 +8,7 @@ constexpr unsigned char CtrlD = 0x04;
 constexpr unsigned char BS = 0x08;
 constexpr unsigned char Tab = 0x09;
 constexpr unsigned char LF = 0x0A;
+constexpr unsigned char CtrlL = 0x0C;
 constexpr unsigned char CR = 0x0D;
 constexpr unsigned char CtrlZ = 0x1A;
 constexpr unsigned char ESC = 0x1B;
@@ -23,14 +24,17 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
     case State::Utf8:
       switch (utf8_.Feed(byte)) {
         case Utf8Decoder::Step::NeedMore:
+          if (sequenceLength_ < sequence_.size()) sequence_[sequenceLength_++] = byte;
           return;
         case Utf8Decoder::Step::Character:
           out.push_back(Key{KeyKind::Character, utf8_.Codepoint()});
           break;
         case Utf8Decoder::Step::Refused:
-          break;  // a malformed character is dropped
+          Stray(out, byte);  // a malformed character
+          break;
         case Utf8Decoder::Step::BrokenOff:
-          state_ = State::Ground;  // a broken sequence is dropped
+          Stray(out);  // a broken sequence
+          state_ = State::Ground;
           Ground(byte, out);
           return;
       }
@@ -41,12 +45,24 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
         state_ = State::Csi;
       } else if (byte == 'O') {
         state_ = State::Ss3;
-      } else {
+      } else if (byte < 0x20) {
+        // Esc, then a key of its own: Enter, Ctrl-C, another Esc...
         out.push_back(Key{KeyKind::Escape});
         state_ = State::Ground;
         Ground(byte, out);
+      } else if (byte >= 0x80 && set_ == CharacterSet::Utf8 && utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) {
+        state_ = State::AltUtf8;  // Alt and a letter beyond ASCII: the rest of it goes too
+      } else {
+        state_ = State::Ground;  // Alt and a character: nothing to do here
       }
       return;
+    case State::AltUtf8: {
+      const Utf8Decoder::Step step = utf8_.Feed(byte);
+      if (step == Utf8Decoder::Step::NeedMore) return;
+      state_ = State::Ground;
+      if (step == Utf8Decoder::Step::BrokenOff) Ground(byte, out);  // not part of it
+      return;
+    }
     case State::Csi:
       if (byte == '[') {
         state_ = State::CsiLinux;  // ESC [ [ A: the Linux console's F1..F5
@@ -66,8 +82,20 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
 
 void KeyDecoder::Flush(std::deque<Key>& out) {
   if (state_ == State::Escape) out.push_back(Key{KeyKind::Escape});
+  if (state_ == State::Utf8) Stray(out);
   utf8_.Reset();
   state_ = State::Ground;
+}
+
+void KeyDecoder::Stray(std::deque<Key>& out, int byte) {
+  if (strayBytesAreLatin1_) {
+    // The C1 controls (0x80 to 0x9F) mean nothing here, as any control code.
+    for (std::size_t i = 0; i < sequenceLength_; ++i) {
+      if (sequence_[i] >= 0xA0) out.push_back(Key{KeyKind::Character, sequence_[i]});
+    }
+    if (byte >= 0xA0) out.push_back(Key{KeyKind::Character, static_cast<char32_t>(byte)});
+  }
+  sequenceLength_ = 0;
 }
 
 void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
@@ -82,8 +110,14 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
     return;
   }
   if (byte >= 0x80) {
-    // Bytes that cannot start a character are dropped.
-    if (set_ == CharacterSet::Utf8 && utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) state_ = State::Utf8;
+    if (set_ == CharacterSet::SingleByte) return;  // a C1 control code
+    sequenceLength_ = 0;
+    if (utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) {
+      sequence_[sequenceLength_++] = byte;
+      state_ = State::Utf8;
+    } else {
+      Stray(out, byte);  // it cannot start a character
+    }
     return;
   }
   switch (byte) {
@@ -99,7 +133,12 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
       out.push_back(Key{KeyKind::Backspace});
       return;
     case Tab:
-      out.push_back(Key{KeyKind::Character, U'\t'});
+      // Shown as one blank, and stored as the blank it shows: a tab in a
+      // name would be a field separator nobody sees.
+      out.push_back(Key{KeyKind::Character, U' '});
+      return;
+    case CtrlL:
+      out.push_back(Key{KeyKind::Repaint});
       return;
     case ESC:
       state_ = State::Escape;

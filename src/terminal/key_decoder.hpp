@@ -1,6 +1,8 @@
 // Turns keyboard bytes into keys, one byte at a time, with no I/O of its own.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -10,7 +12,7 @@
 namespace mvz::terminal {
 
 enum class KeyKind : std::uint8_t {
-  Character,    // a printable character (or Tab), in `character`
+  Character,    // a character, in `character` (Tab gives a blank)
   Enter,        // CR or LF; an LF right after a CR belongs to it
   Backspace,    // BS or DEL
   Escape,       // a lone Esc: erases the whole line
@@ -18,7 +20,8 @@ enum class KeyKind : std::uint8_t {
   Suspend,      // Ctrl-Z, or SIGTSTP
   EndOfFile,    // Ctrl-D: ends the input when typed on an empty line
   InputClosed,  // the input has run dry (a pipe or a file at its end, a hung-up terminal)
-  Repaint,      // the terminal's picture was lost (resumed after a stop, resized)
+  Repaint,      // the terminal's picture was lost (resumed after a stop, resized,
+                // or Ctrl-L after something else wrote on it)
 };
 
 struct Key {
@@ -29,29 +32,45 @@ struct Key {
 };
 
 // Special keys arrive as escape sequences (ESC [ ... final, ESC O x, and the
-// Linux console's ESC [ [ x); they are swallowed whole. A lone Esc is told
-// apart by what follows: any byte other than "[" or "O", a pause in the
-// typing (Timeout), or the end of the input (Flush) makes it the Esc key.
-// Bytes that are not valid UTF-8 and the other control codes are dropped.
+// Linux console's ESC [ [ x); they are swallowed whole, and so are the Alt
+// keys, ESC and a character (Alt-b is ESC b, as terminals send it; Alt-Backspace
+// ESC DEL). A lone Esc is told apart by what follows in the same burst: a
+// pause in the typing (Flush, after the caller's timeout), the end of the
+// input (Flush too), another Esc or a control key make it the Esc key, and
+// the control key then counts as itself. Bytes that are not valid UTF-8 and
+// the other control codes are dropped. Ctrl-L asks for a repaint.
+//
+// With `strayBytesAreLatin1` (the plain C locale, whose terminals speak UTF-8
+// but may be sent text of an older kind) a byte that is not part of valid
+// UTF-8 is the Latin-1 character it is, not dropped.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(CharacterSet set = CharacterSet::Utf8) : set_(set) {}
+  explicit KeyDecoder(CharacterSet set = CharacterSet::Utf8, bool strayBytesAreLatin1 = false)
+      : set_(set), strayBytesAreLatin1_(strayBytesAreLatin1) {}
   void Feed(unsigned char byte, std::deque<Key>& out);
   // Nothing more arrived in time: a pending Esc is a lone Esc; a broken
   // sequence is dropped.
   void Flush(std::deque<Key>& out);
-  // True while an Esc waits to learn whether a sequence follows.
-  [[nodiscard]] bool AwaitsEscapeSequence() const { return state_ == State::Escape; }
+  // True while a key has begun and its end is still to come in the same
+  // burst (an Esc, a sequence); the caller flushes after a pause.
+  [[nodiscard]] bool AwaitsRestOfKey() const {
+    return state_ != State::Ground && (state_ != State::Utf8 || strayBytesAreLatin1_);
+  }
 
  private:
-  enum class State : std::uint8_t { Ground, Utf8, Escape, Csi, CsiLinux, Ss3 };
+  enum class State : std::uint8_t { Ground, Utf8, Escape, AltUtf8, Csi, CsiLinux, Ss3 };
 
   void Ground(unsigned char byte, std::deque<Key>& out);
+  // The bytes of a UTF-8 sequence that turned out malformed, and `byte`.
+  void Stray(std::deque<Key>& out, int byte = -1);
 
   State state_ = State::Ground;
   bool afterCarriageReturn_ = false;
   CharacterSet set_;
+  bool strayBytesAreLatin1_;
   Utf8Decoder utf8_;
+  std::array<unsigned char, 4> sequence_{};  // the UTF-8 sequence being read
+  std::size_t sequenceLength_ = 0;
 };
 
 }  // namespace mvz::terminal

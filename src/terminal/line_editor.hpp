@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "terminal/key_decoder.hpp"
 #include "terminal/screen.hpp"
@@ -24,23 +26,39 @@ enum class EditOutcome : std::uint8_t {
   Repaint,     // the caller must repaint the terminal
 };
 
+// Every typed character is kept: a two-cell character takes its two cells
+// and counts as one; a combining mark is composed with the character before
+// it (NFC) or kept with it; what has nothing to show (a zero-width space, a
+// control code) is ignored like the control keys.
 class LineEditor {
  public:
   explicit LineEditor(Screen& screen, CharacterSet set = CharacterSet::Utf8) : screen_(screen), set_(set) {}
 
   EditOutcome Feed(const Key& key);
   [[nodiscard]] const std::string& Line() const { return text_; }
-  [[nodiscard]] std::size_t Length() const { return length_; }
+  // Characters in the line, a character's marks counted with it.
+  [[nodiscard]] std::size_t Length() const { return typed_.size(); }
 
  private:
+  // One character of the line: where its bytes begin in text_, and how many
+  // cells it took on the screen (a two-cell character that did not fit in
+  // column 80 took that cell too).
+  struct Typed {
+    std::size_t start;
+    int cells;
+  };
+
   void Insert(char32_t character);
+  void AddMark(char32_t mark);
+  // Shows a character and its marks at the cursor; the cells it took.
+  int Show(std::u32string_view cluster);
   void EraseLast();
   void EraseAll();
 
   Screen& screen_;
   CharacterSet set_;
-  std::string text_;        // as typed: UTF-8, or one byte per character
-  std::size_t length_ = 0;  // characters in text_
+  std::string text_;         // as typed: UTF-8, or one byte per character
+  std::vector<Typed> typed_;  // each character of text_
 };
 
 }  // namespace mvz::terminal

@@ -6,10 +6,24 @@
 namespace mvz::terminal {
 namespace {
 
+bool IsBlank(const Cell& cell) {
+  return cell.character == U' ' && cell.marks == decltype(cell.marks){};
+}
+
 // Blank cells look alike whatever their foreground colour.
 bool LooksSame(const Cell& a, const Cell& b) {
-  if (a.character == U' ' && b.character == U' ') return true;
+  if (IsBlank(a) && IsBlank(b)) return true;
   return a == b;
+}
+
+// What a cell sends: its character and its marks; a right half is sent with
+// the character it belongs to.
+void AppendCell(std::string& out, const Cell& cell, CharacterSet set) {
+  if (cell.character == RightHalf) return;
+  AppendCharacter(out, cell.character, set);
+  for (char32_t mark : cell.marks) {
+    if (mark != 0) AppendCharacter(out, mark, set);
+  }
 }
 
 // Past this many cells to blank, erasing the display is cheaper than
@@ -17,6 +31,10 @@ bool LooksSame(const Cell& a, const Cell& b) {
 constexpr int EraseThreshold = 160;
 
 constexpr Position Unknown{0, 0};
+
+// A character no screen holds: what the terminal is taken to show in a cell
+// it may never have been sent.
+constexpr char32_t NeverShown = 0xFFFFFFFF;
 
 // A row version no screen reaches.
 constexpr std::uint64_t NoVersion = ~std::uint64_t{0};
@@ -27,16 +45,18 @@ constexpr int MaxBridge = 8;
 }  // namespace
 
 // Unchanged cells can be sent again without a colour change if they are
-// blank (the background is always black) or already in the colour in force.
+// blank (the background is always black) or already in the colour in force,
+// and each takes one cell.
 bool Renderer::CanBridge(const Screen& screen, int row, int from, int to) const {
   for (int column = from; column < to; ++column) {
     const Cell& cell = screen.At(column, row);
-    if (cell.character != U' ' && cell.colour != colour_) return false;
+    if (cell.wide || cell.character == RightHalf) return false;
+    if (!IsBlank(cell) && cell.colour != colour_) return false;
   }
   return true;
 }
 
-std::string Renderer::Render(const Screen& screen) {
+std::string Renderer::Render(const Screen& screen, int rows) {
   std::string cells;
   int toBlank = 0;
   const auto unchanged = [&](int row) {
@@ -47,16 +67,22 @@ std::string Renderer::Render(const Screen& screen) {
       if (unchanged(row)) continue;
       for (int column = 1; column <= ScreenColumns; ++column) {
         const Cell& shown = shown_[row - 1][column - 1];
-        if (shown.character != U' ' && screen.At(column, row).character == U' ') ++toBlank;
+        if (!IsBlank(shown) && IsBlank(screen.At(column, row))) ++toBlank;
       }
     }
   }
-  if (!known_ || toBlank > EraseThreshold) {
+  if (!known_ || (erasesWithBackground_ && toBlank > EraseThreshold)) {
     // The erase paints in the background in force, so set black first.
     ansi::AppendColour(cells, screen.CurrentColour());
     colour_ = screen.CurrentColour();
-    cells += ansi::EraseDisplay;
-    for (auto& row : shown_) row.fill(Cell{});
+    if (erasesWithBackground_) {
+      cells += ansi::EraseDisplay;
+      for (auto& row : shown_) row.fill(Cell{});
+    } else {
+      // Nothing on the terminal can be trusted: every cell, blank or not,
+      // differs from this one and is painted.
+      for (auto& row : shown_) row.fill(Cell{NeverShown, Colour::Black});
+    }
     shownVersions_.fill(NoVersion);  // every row must be sent again
     known_ = true;
     cursor_ = Unknown;
@@ -68,12 +94,17 @@ std::string Renderer::Render(const Screen& screen) {
     for (int column = 1; column <= ScreenColumns; ++column) {
       const Cell& wanted = screen.At(column, row);
       Cell& shown = shown_[row - 1][column - 1];
-      if (LooksSame(shown, wanted)) continue;
+      // A right half goes with its character, which is sent again when
+      // either half is not shown as it should be.
+      if (wanted.character == RightHalf) continue;
+      Cell* rightHalf = wanted.wide && column < ScreenColumns ? &shown_[row - 1][column] : nullptr;
+      if (LooksSame(shown, wanted) && (rightHalf == nullptr || *rightHalf == screen.At(column + 1, row))) continue;
+      if (row > rows && IsBlank(wanted)) continue;  // a row the window lacks
       if (cursor_.row == row && cursor_.column < column &&
           column - cursor_.column <= MaxBridge && CanBridge(screen, row, cursor_.column, column)) {
         // A short run of unchanged cells is cheaper to send again than to jump.
         for (int between = cursor_.column; between < column; ++between) {
-          AppendCharacter(cells, screen.At(between, row).character, set_);
+          AppendCell(cells, screen.At(between, row), set_);
         }
         cursor_.column = column;
       }
@@ -82,11 +113,13 @@ std::string Renderer::Render(const Screen& screen) {
         ansi::AppendColour(cells, wanted.colour);
         colour_ = wanted.colour;
       }
-      AppendCharacter(cells, wanted.character, set_);
+      AppendCell(cells, wanted, set_);
       shown = wanted;
+      if (rightHalf != nullptr) *rightHalf = screen.At(column + 1, row);
       // After column 80 a terminal's cursor waits at the edge (or goes on, on
       // a wider one): the next cell always gets an explicit move.
-      cursor_ = column < ScreenColumns ? Position{column + 1, row} : Unknown;
+      const int next = column + (wanted.wide ? 2 : 1);
+      cursor_ = next <= ScreenColumns ? Position{next, row} : Unknown;
     }
   }
 

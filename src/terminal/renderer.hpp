@@ -14,13 +14,23 @@ namespace mvz::terminal {
 // that changed, each colour only when it changes, and the cursor last.
 class Renderer {
  public:
-  explicit Renderer(CharacterSet set = CharacterSet::Utf8) : set_(set) {}
+  // `erasesWithBackground`: the terminal paints an erase with the background
+  // in force, so a cleared screen is one erase. Otherwise every cell to be
+  // cleared is painted with a space.
+  explicit Renderer(CharacterSet set = CharacterSet::Utf8, bool erasesWithBackground = true)
+      : set_(set), erasesWithBackground_(erasesWithBackground) {}
   // Bytes that bring the terminal from its last frame to `screen`; empty when
-  // nothing changed.
-  [[nodiscard]] std::string Render(const Screen& screen);
-  // The terminal's picture is unknown (first frame, or after a suspend or a
-  // resize): the next frame clears the terminal and paints every cell.
-  void Invalidate() { known_ = false; }
+  // nothing changed. `rows` is how many of the screen's rows the window has
+  // (24 or 25): a blank cell is never painted on a row it lacks, where the
+  // cursor would land on the last row and blank what is shown there.
+  [[nodiscard]] std::string Render(const Screen& screen, int rows = ScreenRows);
+  // The terminal's picture is unknown (first frame, or after a suspend, a
+  // resize or Ctrl-L): the next frame clears the terminal and paints every
+  // cell.
+  void Invalidate() {
+    known_ = false;
+    colour_.reset();
+  }
   // Bytes that hand the terminal back: default colours, cursor visible, placed
   // where the program's cursor stands. Leaves the renderer invalidated.
   [[nodiscard]] std::string Release(const Screen& screen);
@@ -31,6 +41,7 @@ class Renderer {
   [[nodiscard]] bool CanBridge(const Screen& screen, int row, int from, int to) const;
 
   CharacterSet set_;  // how the terminal wants its characters
+  bool erasesWithBackground_;
   Frame shown_{};
   std::array<std::uint64_t, ScreenRows> shownVersions_{};  // row versions shown_ reflects
   bool known_ = false;

@@ -16,7 +16,52 @@ void Screen::MoveCursor(int column, int row) {
 }
 
 void Screen::Put(char32_t character) {
+  BreakHalves(cursor_);
   CellAt(cursor_) = Cell{character, colour_};
+  Advance();
+}
+
+bool Screen::PutWide(char32_t character) {
+  const bool wrapped = cursor_.column == ScreenColumns;
+  if (wrapped) Put(U' ');
+  BreakHalves(cursor_);
+  CellAt(cursor_) = Cell{character, colour_, true};
+  Advance();
+  BreakHalves(cursor_);
+  CellAt(cursor_) = Cell{RightHalf, colour_};
+  Advance();
+  return wrapped;
+}
+
+bool Screen::AddMark(char32_t mark) {
+  Position last = cursor_;
+  if (last.column > 1) {
+    --last.column;
+  } else if (last.row > 1) {
+    last = Position{ScreenColumns, last.row - 1};
+  } else {
+    return false;
+  }
+  if (At(last.column, last.row).character == RightHalf) --last.column;
+  Cell& cell = CellAt(last);
+  for (char32_t& slot : cell.marks) {
+    if (slot == 0) {
+      slot = mark;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Screen::Restore(int column, int row, const Cell& cell) { CellAt(Position{column, row}) = cell; }
+
+void Screen::BreakHalves(Position p) {
+  const Cell& cell = At(p.column, p.row);
+  if (cell.wide && p.column < ScreenColumns) CellAt(Position{p.column + 1, p.row}) = Cell{U' ', colour_};
+  if (cell.character == RightHalf && p.column > 1) CellAt(Position{p.column - 1, p.row}) = Cell{U' ', colour_};
+}
+
+void Screen::Advance() {
   if (cursor_.column < ScreenColumns) {
     ++cursor_.column;
   } else {
@@ -39,6 +84,7 @@ void Screen::EraseBack() {
   } else {
     return;
   }
+  BreakHalves(cursor_);
   CellAt(cursor_) = Cell{U' ', colour_};
 }
 

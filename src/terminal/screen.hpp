@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "mvz/colour.hpp"
@@ -13,9 +14,17 @@ namespace mvz::terminal {
 inline constexpr int ScreenColumns = 80;
 inline constexpr int ScreenRows = 25;
 
+// Combining marks a cell shows with its character, at most.
+inline constexpr std::size_t MarksPerCell = 2;
+
+// What the cell after a two-cell character holds: its right half.
+inline constexpr char32_t RightHalf = 0;
+
 struct Cell {
   char32_t character = U' ';
   Colour colour = Colour::LightGrey;
+  bool wide = false;                           // the left half of a two-cell character
+  std::array<char32_t, MarksPerCell> marks{};  // shown with the character; 0 for none
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -42,12 +51,23 @@ class Screen {
   // Writes one character at the cursor in the colour in force. As on the PC
   // console, writing in column 80 moves the cursor straight to column 1 of the
   // next row, and moving below row 25 scrolls the screen up one row.
+  // Writing over half of a two-cell character blanks its other half, as
+  // terminals do.
   void Put(char32_t character);
+  // A two-cell character. It does not fit in column 80, which is blanked
+  // first, as terminals do, and it goes to the next row: true then.
+  bool PutWide(char32_t character);
+  // A combining mark, shown with the character last written before the
+  // cursor; false when there is none or its cell has no room for more.
+  bool AddMark(char32_t mark);
   // Carriage return and line feed: column 1 of the next row, scrolling at row 25.
   void NewLine();
-  // Steps the cursor back over the last character typed (back across a wrap to
+  // Steps the cursor back over the last cell typed (back across a wrap to
   // column 80 of the row above) and blanks that cell.
   void EraseBack();
+  // Sets a cell as it is, leaving the cursor where it stands: to put back
+  // what a notice covered.
+  void Restore(int column, int row, const Cell& cell);
 
   [[nodiscard]] Position Cursor() const { return cursor_; }
   [[nodiscard]] const Cell& At(int column, int row) const {
@@ -61,6 +81,10 @@ class Screen {
 
  private:
   void LineFeed();
+  // Before a cell is written: the other half of a two-cell character there
+  // is blanked.
+  void BreakHalves(Position p);
+  void Advance();
   void Touch(int row) { ++rowVersions_[static_cast<std::size_t>(row - 1)]; }
   void TouchAll() {
     for (auto& version : rowVersions_) ++version;

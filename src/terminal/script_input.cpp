@@ -1,5 +1,6 @@
 #include "terminal/script_input.hpp"
 
+#include <array>
 #include <utility>
 
 #include "terminal/end_of_text.hpp"
@@ -7,12 +8,18 @@
 namespace mvz::terminal {
 
 ScriptKeyInput::ScriptKeyInput(std::string_view bytes, std::function<void()> onLineWait)
+    : ScriptKeyInput(std::span<const std::string>(std::array{std::string(bytes)}), std::move(onLineWait)) {}
+
+ScriptKeyInput::ScriptKeyInput(std::span<const std::string> bursts, std::function<void()> onLineWait)
     : onLineWait_(std::move(onLineWait)) {
   KeyDecoder decoder;
-  // As in a pipe, a character 26 ends the text.
-  bytes = bytes.substr(0, bytes.find(EndOfTextMark));
-  for (char c : bytes) decoder.Feed(static_cast<unsigned char>(c), keys_);
-  decoder.Flush(keys_);
+  for (std::string_view burst : bursts) {
+    // As in a pipe, a character 26 ends the text.
+    const std::size_t end = burst.find(EndOfTextMark);
+    for (char c : burst.substr(0, end)) decoder.Feed(static_cast<unsigned char>(c), keys_);
+    decoder.Flush(keys_);
+    if (end != std::string_view::npos) break;
+  }
 }
 
 Key ScriptKeyInput::NextKey() {

@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <functional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "terminal/console.hpp"
@@ -15,6 +17,9 @@ class ScriptKeyInput : public KeyInput {
   // `onLineWait` runs each time the program begins to wait for a line: the
   // moment a test looks at the screen.
   explicit ScriptKeyInput(std::string_view bytes, std::function<void()> onLineWait = {});
+  // Bytes typed in bursts, with a pause after each, as at a keyboard: a
+  // burst that ends in Esc ends in the Esc key.
+  explicit ScriptKeyInput(std::span<const std::string> bursts, std::function<void()> onLineWait = {});
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "mvz/run_error.hpp"
 #include "terminal/ansi.hpp"
@@ -34,9 +36,11 @@ volatile sig_atomic_t stopSignal = 0;
 // What the exit and fatal-signal paths need to give the terminal back.
 struct Saved {
   bool raw = false;  // raw mode is in force
+  volatile sig_atomic_t screenTaken = 0;  // the output terminal's screen is the program's
   int input = -1;
   int output = -1;
   termios modes{};   // the terminal's modes before we changed them
+  std::string handBack;  // HandBackBytes, made before any handler can need them
 };
 Saved saved;
 
@@ -60,12 +64,17 @@ void RecordSignal(int number) {
   }
 }
 
-// Async-signal-safe: put the modes back and show the cursor in plain colours.
+// Async-signal-safe: hand the screen back, put the modes back and show the
+// cursor in plain colours.
 void RestoreFromSignal() {
-  if (!saved.raw) return;
-  tcsetattr(saved.input, TCSANOW, &saved.modes);
-  [[maybe_unused]] const ssize_t ignored =
-      write(saved.output, ansi::ResetAndShowCursor.data(), ansi::ResetAndShowCursor.size());
+  // The hand-back bytes reset the colours and show the cursor themselves.
+  const std::string_view last = saved.screenTaken != 0 ? std::string_view(saved.handBack) : ansi::ResetAndShowCursor;
+  const bool handBack = saved.screenTaken != 0;
+  saved.screenTaken = 0;
+  if (saved.raw) tcsetattr(saved.input, TCSANOW, &saved.modes);
+  if (handBack || saved.raw) {
+    [[maybe_unused]] const ssize_t ignored = write(saved.output, last.data(), last.size());
+  }
   saved.raw = false;
 }
 
@@ -111,30 +120,31 @@ void Install(int number, void (*handler)(int)) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(int input, int output) : input_(input), output_(output) {
+TerminalSession::TerminalSession(int input, int output, TerminalTraits traits)
+    : input_(input), output_(output), traits_(std::move(traits)) {
   signal(SIGPIPE, SIG_IGN);  // a printer pipe whose reader is gone is a write fault
   signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails, and is a disk write error
   const sigset_t handled = HandledSet();
   sigprocmask(SIG_BLOCK, &handled, nullptr);
   for (int number : HandledSignals) Install(number, RecordSignal);
 
-  inputIsTerminal_ = isatty(input_) == 1;
-  if (inputIsTerminal_ && tcgetattr(input_, &saved.modes) == 0) {
-    saved.input = input_;
-    saved.output = output_;
-    static bool atExitRegistered = false;
-    if (!atExitRegistered) {
-      std::atexit(RestoreAtExit);
-      atExitRegistered = true;
-    }
-    for (int number : FaultSignals) InstallEnding(number, false);
-    for (int number : EndingSignals) InstallEnding(number, true);
-    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) InstallEnding(number, true);
-    EnterRawMode();
-  } else {
-    inputIsTerminal_ = false;
+  inputIsTerminal_ = isatty(input_) == 1 && tcgetattr(input_, &saved.modes) == 0;
+  if (!inputIsTerminal_ && !traits_.ownsScreen) return;
+  saved.input = input_;
+  saved.output = output_;
+  saved.handBack = HandBackBytes(traits_, ScreenRows);
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(RestoreAtExit);
+    atExitRegistered = true;
   }
+  for (int number : FaultSignals) InstallEnding(number, false);
+  for (int number : EndingSignals) InstallEnding(number, true);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) InstallEnding(number, true);
+  EnterRawMode();
 }
+
+void TerminalSession::NoteScreenTaken(bool taken) { saved.screenTaken = taken ? 1 : 0; }
 
 TerminalSession::~TerminalSession() { Restore(); }
 
@@ -253,7 +263,7 @@ Key TerminalKeyInput::NextKey() {
       return key;
     }
     if (closed_) return Key{KeyKind::InputClosed};
-    const bool escapePending = decoder_.AwaitsEscapeSequence() && session_.InputIsTerminal();
+    const bool escapePending = decoder_.AwaitsRestOfKey() && session_.InputIsTerminal();
     const auto woken = session_.Wait(escapePending ? EscapeTimeoutMs : -1);
     switch (woken.wake) {
       case TerminalSession::Wake::Input:
@@ -271,9 +281,14 @@ KeyInput::DeviceWake TerminalKeyInput::WaitForDevice(int fd, short events, int t
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    // Ctrl-C typed during the wait ends it; other keys wait for their line.
+    // Ctrl-C typed during the wait ends it, Ctrl-L repaints; other keys wait
+    // for their line.
     for (const Key& key : keys_) {
       if (key.kind == KeyKind::Interrupt) return DeviceWake::Interrupt;
+    }
+    if (const auto repaint = std::find(keys_.begin(), keys_.end(), Key{KeyKind::Repaint}); repaint != keys_.end()) {
+      keys_.erase(repaint);
+      return DeviceWake::Repaint;
     }
     int left = -1;
     if (timeoutMs >= 0) {

@@ -17,12 +17,17 @@ namespace mvz::terminal {
 // never cut short by one; the wait then reports what arrived.
 class TerminalSession {
  public:
-  TerminalSession(int input, int output);
+  // `traits` are those of the terminal on `output`, if it is one.
+  TerminalSession(int input, int output, TerminalTraits traits = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   [[nodiscard]] bool InputIsTerminal() const { return inputIsTerminal_; }
+  [[nodiscard]] const TerminalTraits& Traits() const { return traits_; }
+  // Whether the program holds the output terminal's screen, which a fatal
+  // signal then hands back (HandBackBytes) before the program ends.
+  static void NoteScreenTaken(bool taken);
 
   enum class Wake { Input, Device, Timeout, Interrupt, Suspend, Repaint, Stop };
   struct WaitResult {
@@ -52,6 +57,7 @@ class TerminalSession {
 
   int input_;
   int output_;
+  TerminalTraits traits_;
   bool inputIsTerminal_ = false;
 };
 
@@ -59,8 +65,9 @@ class TerminalSession {
 // file whose lines are echoed as if typed.
 class TerminalKeyInput : public KeyInput {
  public:
-  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8)
-      : session_(session), input_(input), decoder_(set) {}
+  TerminalKeyInput(TerminalSession& session, int input, CharacterSet set = CharacterSet::Utf8,
+                   bool strayBytesAreLatin1 = false)
+      : session_(session), input_(input), decoder_(set, strayBytesAreLatin1) {}
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
@@ -78,15 +85,23 @@ class TerminalKeyInput : public KeyInput {
 };
 
 // Bytes to a file descriptor, whole. If the terminal has gone away the output
-// is dropped: the keyboard's end then ends the run.
+// is dropped: the keyboard's end then ends the run. With a `session`, the
+// output is its terminal, with its traits.
 class FdOutput : public OutputSink {
  public:
-  explicit FdOutput(int fd) : fd_(fd) {}
+  explicit FdOutput(int fd, const TerminalSession* session = nullptr) : fd_(fd), session_(session) {}
   void Write(std::string_view bytes) override;
   [[nodiscard]] std::optional<WindowSize> Size() const override { return WindowSizeOf(fd_); }
+  [[nodiscard]] const TerminalTraits& Traits() const override {
+    return session_ != nullptr ? session_->Traits() : OutputSink::Traits();
+  }
+  void NoteScreenTaken(bool taken) override {
+    if (session_ != nullptr) TerminalSession::NoteScreenTaken(taken);
+  }
 
  private:
   int fd_;
+  const TerminalSession* session_;
   bool broken_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "terminal/utf8.hpp"
 
+#include "terminal/character_kind.hpp"
+
 namespace mvz::terminal {
 
 Utf8Decoder::Step Utf8Decoder::Feed(unsigned char byte) {
@@ -43,17 +45,33 @@ Utf8Character DecodeFirstCharacter(std::string_view text) {
   return {first, 1, false};  // broken off at the end
 }
 
+namespace {
+
+// A character that goes with the one before it rather than counting alone.
+bool GoesWithThePrevious(const Utf8Character& c) { return c.valid && KindOf(c.codepoint) == CharacterKind::Mark; }
+
+}  // namespace
+
 std::string_view FirstCharacters(std::string_view text, std::size_t count) {
   std::size_t bytes = 0;
-  for (std::size_t taken = 0; taken < count && bytes < text.size(); ++taken) {
-    bytes += DecodeFirstCharacter(text.substr(bytes)).length;
+  for (std::size_t taken = 0; bytes < text.size();) {
+    const Utf8Character c = DecodeFirstCharacter(text.substr(bytes));
+    if (taken == 0 || !GoesWithThePrevious(c)) {
+      if (taken == count) break;
+      ++taken;
+    }
+    bytes += c.length;
   }
   return text.substr(0, bytes);
 }
 
 std::size_t CharacterCount(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) i += DecodeFirstCharacter(text.substr(i)).length;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Character c = DecodeFirstCharacter(text.substr(i));
+    if (count == 0 || !GoesWithThePrevious(c)) ++count;
+    i += c.length;
+  }
   return count;
 }
 
@@ -73,15 +91,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-bool IsSingleCellCharacter(char32_t c) {
-  return (c >= 0x20 && c <= 0x7E) ||      // ASCII
-         (c >= 0xA0 && c <= 0x2FF) ||     // Latin-1 and Latin Extended-A/B, IPA
-         (c >= 0x370 && c <= 0x482) ||    // Greek and Cyrillic,
-         (c >= 0x48A && c <= 0x4FF) ||    // but not the Cyrillic combining marks
-         (c >= 0x1E00 && c <= 0x1EFF) ||  // Latin Extended Additional
-         c == 0x20AC;                     // euro sign
 }
 
 }  // namespace mvz::terminal

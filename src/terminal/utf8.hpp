@@ -41,19 +41,15 @@ struct Utf8Character {
 };
 Utf8Character DecodeFirstCharacter(std::string_view text);
 
-// The first `count` characters of `text` (all of it when it is shorter).
+// The first `count` characters of `text` (all of it when it is shorter),
+// each with the combining marks that follow it.
 std::string_view FirstCharacters(std::string_view text, std::size_t count);
 
-// Number of characters in `text`.
+// Number of characters in `text`, a character's combining marks counted
+// with it.
 std::size_t CharacterCount(std::string_view text);
 
 // Appends the UTF-8 encoding of `codepoint`.
 void AppendUtf8(std::string& out, char32_t codepoint);
-
-// Characters that take exactly one screen cell on every terminal we expect:
-// ASCII, Latin-1 and the Latin, Greek and Cyrillic letters, and the euro sign.
-// Combining marks, wide characters and control codes are refused by the line
-// editor, so one character is always one cell.
-bool IsSingleCellCharacter(char32_t codepoint);
 
 }  // namespace mvz::terminal

@@ -18,7 +18,7 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
-std::string SmallWindowNotice(WindowSize size) {
+std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground) {
   const std::string now = Formatted(Translated("(now %d x %d)"), size.columns, size.rows);
   const std::array<std::string_view, 3> lines{
       Translated("WINDOW TOO SMALL"),
@@ -27,7 +27,14 @@ std::string SmallWindowNotice(WindowSize size) {
   };
   std::string out(ansi::HideCursor);
   ansi::AppendColour(out, Colour::White);
-  out += ansi::EraseDisplay;
+  if (erasesWithBackground) {
+    out += ansi::EraseDisplay;
+  } else {
+    for (int row = 1; row <= size.rows; ++row) {
+      ansi::AppendMoveCursor(out, 1, row);
+      out.append(static_cast<std::size_t>(size.columns), ' ');
+    }
+  }
   const int firstRow = std::max(1, (size.rows - static_cast<int>(lines.size())) / 2 + 1);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int row = firstRow + static_cast<int>(i);

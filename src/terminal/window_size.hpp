@@ -25,7 +25,8 @@ inline constexpr WindowSize SmallestWindow{80, 24};
 std::optional<WindowSize> WindowSizeOf(int fd);
 
 // The bytes that clear the window and show, centred in it, the request for a
-// larger window with the size it has now.
-std::string SmallWindowNotice(WindowSize size);
+// larger window with the size it has now. Without background-colour erase
+// the window is cleared by painting every cell with a space.
+std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground = true);
 
 }  // namespace mvz::terminal

@@ -75,6 +75,42 @@ TEST(TestRun, StagesAfterTheSectionsComeInOrder) {
   EXPECT_EQ(closing->Text(35, 19, 7), "WARNING");
 }
 
+// However a name's characters are typed (an accent after its letter, wide
+// characters, a Tab between the words), the register gets every one of them
+// and the sheet shows them, each in its cells.
+TEST(TestRun, EveryTypedCharacterOfTheNameIsKept) {
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string stored;
+    int lastColumn;  // where the name's last character begins on the sheet
+    int pastEnd;     // the first column after it
+  } cases[] = {
+      {"a decomposed accent", "JOSE\xcc\x81 SILVA", "JOS\xc3\x89 SILVA", 39, 40},
+      {"wide characters", "\xe7\x8e\x8b \xe5\xb0\x8f\xe6\x98\x8e", "\xe7\x8e\x8b \xe5\xb0\x8f\xe6\x98\x8e", 35, 37},
+      {"a tab", "ANA\tSOUZA", "ANA SOUZA", 38, 39},
+      {"22 wide characters and more", std::string(), std::string(), 72, 74},
+  };
+  for (auto c : cases) {
+    if (c.typed.empty()) {
+      for (int i = 0; i < 25; ++i) c.typed += "\xe4\xb8\xad";
+      c.stored = c.typed.substr(0, 22 * 3);
+    }
+    SCOPED_TRACE(c.what);
+    DataDirectory dir;
+    Answers answers;
+    answers.name = c.typed;
+    const Lines road = RoadOf(answers);
+    auto run = RunWholeProgram(Typed(road), dir);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 " + c.stored + " 48/39/7/20\r\n-1       \r\n");
+    auto sheet = run.screen->ScreenAtWait(road.size() - 4);
+    EXPECT_EQ(sheet->TrimmedRow(2), "       Nome  do  Candidato : " + c.stored);
+    EXPECT_EQ(sheet->Colour(c.lastColumn, 2), 14);
+    EXPECT_EQ(sheet->Text(c.pastEnd, 2, 1), " ");
+  }
+}
+
 // Later runs rank among the earlier ones: a tie ranks after earlier equal
 // totals, and the count includes the current candidate.
 TEST(TestRun, LaterRunsRankAmongTheEarlierOnes) {

@@ -178,16 +178,30 @@ TEST(FaultMatrix, EveryFailureEndsTheRunCleanlyAndLeavesTheFilesAsTheyWere) {
       const auto at = text.find("Runtime error ");
       if (at == std::string::npos) continue;
       shown = true;
-      // Drawn in light grey on the program's screen, or plain text alone.
-      EXPECT_EQ(pty.Screen().Colour(static_cast<int>(at) + 1, row), fault.drawn ? 7 : -1);
+      // On the terminal's own screen, where it stays after the end: plain
+      // text at the start of a line, then the standard-error line, and the
+      // rest as it was before the program (this terminal's was blank).
+      EXPECT_EQ(at, 0u);
+      EXPECT_EQ(pty.Screen().Colour(1, row), -1);
       if (!fault.diagnostic.empty() && row < 25) {
-        EXPECT_NE(pty.Screen().Row(row + 1).find(fault.diagnostic), std::string::npos) << pty.Screen().Dump();
+        const std::string next = pty.Screen().Row(row + 1);
+        EXPECT_TRUE(next.starts_with("mvz: ")) << pty.Screen().Dump();
+        EXPECT_NE(next.find(fault.diagnostic), std::string::npos) << pty.Screen().Dump();
+      }
+      int blankFrom = row + 1;
+      while (blankFrom <= 25 && !pty.Screen().TrimmedRow(blankFrom).empty()) ++blankFrom;
+      for (int other = 1; other <= 25; ++other) {
+        if (other < row || other >= blankFrom) {
+          EXPECT_EQ(pty.Screen().TrimmedRow(other), "") << other;
+        }
       }
     }
     EXPECT_TRUE(shown) << pty.Screen().Dump();
     EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven())) << "terminal modes given back";
     if (fault.drawn) {
-      EXPECT_NE(out.find("\x1b[0m\x1b[?25h"), std::string::npos) << "colours reset and cursor shown";
+      const auto left = out.rfind("\x1b[0m\x1b[?25h");
+      ASSERT_NE(left, std::string::npos) << "colours reset and cursor shown";
+      EXPECT_LT(out.find("\x1b[?1049l", left), out.find("Runtime error ")) << "the message after the screen";
     } else {
       EXPECT_EQ(out.find('\x1b'), std::string::npos) << "nothing but the message";
     }

@@ -43,3 +43,26 @@ TEST(Latin1Locale, NameIsStoredAndPrintedAsTyped) {
 
 }  // namespace
 }  // namespace mvz::testing
+
+namespace mvz::testing {
+namespace {
+
+// In the plain C locale the terminal is taken to speak UTF-8; a byte that is
+// no UTF-8 (a Latin-1 letter, as an older terminal or a paste sends it) is
+// the Latin-1 letter it is, not dropped: the name keeps it, in UTF-8.
+TEST(Latin1Locale, InThePlainCLocaleAStrayByteIsTheLatin1Letter) {
+  DataDirectory dir;
+  Answers answers;
+  answers.name = "JOS\xc9 \xc3\x89" "DSON";  // a Latin-1 É, then a UTF-8 É
+  const Lines road = RoadOf(answers);
+  PtySession pty(dir.Path(), {"LC_ALL=C", "LANG=C"});
+  for (std::size_t wait = 0; wait < road.size(); ++wait) {
+    ASSERT_TRUE(pty.WaitUntilWaiting()) << "wait " << wait;
+    pty.Type(road[wait] + "\r");
+  }
+  EXPECT_EQ(pty.WaitForExit().exitStatus, 0);
+  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 JOS\xc3\x89 \xc3\x89" "DSON 48/39/7/20\r\n-1       \r\n");
+}
+
+}  // namespace
+}  // namespace mvz::testing

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <string_view>
+
 #include "child_process.hpp"
 #include "data_directory.hpp"
+#include "screen_expect.hpp"
 
 namespace mvz::testing {
 namespace {
@@ -55,14 +58,21 @@ TEST(ProgramOnATerminal, CtrlCEndsWithStatus255AndCaretC) {
   pty.Type("\x03");
   const Finished end = pty.WaitForExit();
   EXPECT_EQ(end.exitStatus, 255);
-  EXPECT_EQ(pty.Screen().Text(1, 17, 2), "^C");
-  EXPECT_EQ(pty.Screen().Colour(1, 17), 7);
+  // On the terminal's own screen (blank before the program), at the start of
+  // a line, where it stays once the shell is back.
+  EXPECT_EQ(pty.Screen().TrimmedRow(1), "^C") << pty.Screen().Dump();
+  EXPECT_EQ(pty.Screen().Colour(1, 1), -1);
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(pty.Screen().TrimmedRow(row), "") << row;
+  EXPECT_EQ(pty.Screen().CursorRow(), 2);
+  EXPECT_EQ(pty.Screen().CursorColumn(), 1);
   EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven()));
   EXPECT_EQ(dir.Read("MVZ.DAD"), StartingRegister);
 }
 
 // Every way out hands the terminal back with its modes, plain colours and a
-// visible cursor.
+// visible cursor, and leaves the alternate screen the quiz was drawn on: the
+// terminal's own screen (blank here) is back, with what the candidate must
+// still read on it from the start of a line.
 TEST(ProgramOnATerminal, EveryWayOutGivesTheTerminalBack) {
   MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   struct WayOut {
@@ -71,32 +81,55 @@ TEST(ProgramOnATerminal, EveryWayOutGivesTheTerminalBack) {
     int signal;        // sent after the keys, if any
     int exitStatus;
     int endSignal;
+    const char* lastWords;  // row 1 of the terminal's own screen afterwards
   };
   const WayOut ways[] = {
-      {"closing screen", "3\rfim\r", 0, 0, 0},
-      {"Ctrl-C", "\x03", 0, 255, 0},
-      {"Ctrl-D on an empty line", "\x04", 0, 100, 0},
-      {"SIGINT", "", SIGINT, 255, 0},
-      {"SIGTERM", "", SIGTERM, -1, SIGTERM},
-      {"SIGHUP", "", SIGHUP, -1, SIGHUP},
+      {"closing screen", "3\rfim\r", 0, 0, 0, ""},
+      {"Ctrl-C", "\x03", 0, 255, 0, "^C"},
+      {"Ctrl-D on an empty line", "\x04", 0, 100, 0, "Runtime error 100 at "},
+      {"SIGINT", "", SIGINT, 255, 0, "^C"},
+      {"SIGTERM", "", SIGTERM, -1, SIGTERM, ""},
+      {"SIGHUP", "", SIGHUP, -1, SIGHUP, ""},
+      {"SIGUSR1, which the program does not answer", "", SIGUSR1, -1, SIGUSR1, ""},
   };
   for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
     DataDirectory dir;
     PtySession pty(dir.Path());
-    ASSERT_TRUE(pty.WaitUntilWaiting()) << way.what;
+    ASSERT_TRUE(pty.WaitUntilWaiting());
     pty.Type(way.keys);
     if (way.signal != 0) pty.Signal(way.signal);
     const Finished end = pty.WaitForExit();
-    EXPECT_EQ(end.exitStatus, way.exitStatus) << way.what;
-    EXPECT_EQ(end.signal, way.endSignal) << way.what;
-    EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven())) << way.what;
+    EXPECT_EQ(end.exitStatus, way.exitStatus);
+    EXPECT_EQ(end.signal, way.endSignal);
+    EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven()));
     const std::string& out = pty.Output();
     const auto reset = out.rfind("\x1b[0m");
     const auto shown = out.rfind("\x1b[?25h");
-    ASSERT_NE(reset, std::string::npos) << way.what;
-    ASSERT_NE(shown, std::string::npos) << way.what;
-    EXPECT_EQ(out.find("\x1b[0;", reset), std::string::npos) << way.what << ": no colour after the reset";
-    EXPECT_EQ(out.find("\x1b[?25l", shown), std::string::npos) << way.what << ": cursor left hidden";
+    ASSERT_NE(reset, std::string::npos);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_EQ(out.find("\x1b[0;", reset), std::string::npos) << "no colour after the reset";
+    EXPECT_EQ(out.find("\x1b[?25l", shown), std::string::npos) << "cursor left hidden";
+
+    // xterm's alternate screen, entered before the first frame and left last.
+    EXPECT_TRUE(out.starts_with("\x1b[?1049h\x1b[22;0;0t")) << out.substr(0, 40);
+    const auto left = out.rfind("\x1b[?1049l\x1b[23;0;0t");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_GT(left, reset);
+    EXPECT_EQ(out.find("\x1b[?1049h", 1), std::string::npos) << "entered once";
+    const VtScreen& screen = pty.Screen();
+    EXPECT_TRUE(screen.Row(1).starts_with(way.lastWords)) << screen.Dump();
+    if (std::string_view(way.lastWords).starts_with("Runtime")) {
+      EXPECT_TRUE(screen.Row(2).starts_with("mvz: ")) << screen.Dump();
+    }
+    // Below those lines nothing; the shell's prompt comes at the start of the
+    // first free line.
+    int free = 1;
+    while (free <= 25 && !screen.TrimmedRow(free).empty()) ++free;
+    EXPECT_EQ(free == 1, *way.lastWords == '\0');
+    for (int row = free; row <= 25; ++row) EXPECT_EQ(screen.TrimmedRow(row), "") << screen.Dump();
+    EXPECT_EQ(screen.CursorColumn(), 1);
+    EXPECT_EQ(screen.CursorRow(), free);
   }
 }
 
@@ -116,6 +149,11 @@ TEST(ProgramOnATerminal, CtrlZSuspendsAndFgRepaints) {
   pty.Type("\x1a");
   ASSERT_TRUE(pty.WaitForOutput("[stopped]"));
   EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven())) << "cooked again while stopped";
+  // Meanwhile the terminal shows its own screen, not the quiz's.
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = pty.Screen().TrimmedRow(row);
+    EXPECT_TRUE(text.empty() || text == "[stopped]") << pty.Screen().Dump();
+  }
   pty.TypeToShell("fg\n");
   ASSERT_TRUE(pty.WaitUntilWaiting());
   EXPECT_FALSE(SameModes(pty.ModesNow(), pty.ModesGiven())) << "raw mode again";
@@ -130,6 +168,36 @@ TEST(ProgramOnATerminal, CtrlZSuspendsAndFgRepaints) {
   const Finished end = pty.WaitForExit();
   EXPECT_EQ(end.exitStatus, 0);
   EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven()));
+}
+
+}  // namespace
+}  // namespace mvz::testing
+
+namespace mvz::testing {
+namespace {
+
+// A message written on the terminal by another program (wall, write, the
+// kernel) stays until Ctrl-L, which puts the screen back exactly as it was,
+// the cursor at the answer; the next key echoes there.
+TEST(ProgramOnATerminal, CtrlLRepaintsAfterForeignOutput) {
+  DataDirectory dir;
+  PtySession pty(dir.Path());
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  pty.Type("9");
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  const VtScreen before(pty.Output());
+  pty.WriteToTerminal("\r\n\x1b[1mBroadcast message from root\x1b[0m\r\nThe system is going down\r\n");
+  ASSERT_TRUE(pty.WaitForOutput("going down"));
+  ASSERT_NE(pty.Screen().Row(24).find("going down"), std::string::npos) << pty.Screen().Dump();
+  pty.Type("\x0c");
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  ExpectSameScreen(before, pty.Screen());
+  pty.Type("1");
+  ASSERT_TRUE(pty.WaitUntilWaiting());
+  EXPECT_EQ(pty.Screen().Text(25, 22, 2), "91");
+  EXPECT_EQ(pty.Screen().Colour(26, 22), 15);
+  EXPECT_EQ(pty.Screen().CursorColumn(), 27);
+  EXPECT_EQ(pty.Screen().CursorRow(), 22);
 }
 
 }  // namespace

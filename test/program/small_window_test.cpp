@@ -2,6 +2,7 @@
 // larger one, nothing typed meanwhile is read, and a resize brings the screen
 // back as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <optional>
@@ -79,6 +80,67 @@ TEST(SmallWindow, NoticeUntilResizedThenTheScreenComesBackAndTheRunGoesOn) {
     EXPECT_EQ(pty.Screen().Text(35, 19, 7), "WARNING");
     pty.Type("x\r");
     EXPECT_EQ(pty.WaitForExit().exitStatus, 0);
+  }
+}
+
+}  // namespace
+}  // namespace mvz::testing
+
+namespace mvz::testing {
+namespace {
+
+// Leaving while the notice shows (Ctrl-C, SIGTERM, SIGHUP): the small window
+// is cleared, nothing of the 80x25 frame is drawn into it, and what is left
+// to read stands at the start of a line on the terminal's own screen.
+// Without background-colour erase the notice paints its window's cells
+// instead of erasing them.
+TEST(SmallWindow, LeavingAtTheNoticeLeavesOnAFreshLine) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  const struct {
+    const char* what;
+    const char* keys;
+    int signal;
+    int exitStatus;
+    const char* lastWords;
+  } ways[] = {
+      {"Ctrl-C", "\x03", 0, 255, "^C"},
+      {"SIGTERM", "", SIGTERM, -1, ""},
+      {"SIGHUP", "", SIGHUP, -1, ""},
+  };
+  for (const char* term : {"TERM=xterm-256color", "TERM=screen"}) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(term) + ", " + way.what);
+      DataDirectory dir;
+      PtySession pty(dir.Path(), {term});
+      ASSERT_TRUE(pty.WaitUntilWaiting());
+      const std::size_t before = pty.Output().size();
+      pty.Resize(20, 60);
+      ASSERT_TRUE(pty.WaitForOutput("(now 60 x 20)"));  // the tests' C locale: in English
+      ASSERT_TRUE(pty.WaitUntilWaiting());
+      const std::size_t noticeEnd = pty.Output().size();
+      const std::string notice = pty.Output().substr(before);
+      const bool erases = std::string_view(term).ends_with("xterm-256color");
+      EXPECT_EQ(notice.find("\x1b[2J") != std::string::npos, erases);
+      for (int row = 1; row <= 20; ++row) {
+        for (int column = 1; column <= 60; ++column) {
+          ASSERT_TRUE(pty.Screen().BlackBackground(column, row)) << column << "," << row;
+        }
+      }
+
+      pty.Type(way.keys);
+      if (way.signal != 0) pty.Signal(way.signal);
+      const Finished end = pty.WaitForExit();
+      EXPECT_EQ(end.exitStatus, way.exitStatus);
+      EXPECT_EQ(end.signal, way.signal);
+      const std::string after = pty.Output().substr(noticeEnd);
+      EXPECT_EQ(after.find("MERVALOZ"), std::string::npos) << "no frame drawn into the small window";
+      EXPECT_EQ(after.find("Digite"), std::string::npos);
+      EXPECT_EQ(pty.Screen().TrimmedRow(1), way.lastWords) << pty.Screen().Dump();
+      for (int row = 2; row <= 25; ++row) EXPECT_EQ(pty.Screen().TrimmedRow(row), "") << pty.Screen().Dump();
+      EXPECT_EQ(pty.Screen().CursorColumn(), 1);
+      EXPECT_EQ(pty.Screen().CursorRow(), *way.lastWords == '\0' ? 1 : 2);
+      EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven()));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "child_process.hpp"
 
+#include "process_watch.hpp"
 #include "signal_defaults.hpp"
 
 #include <fcntl.h>
@@ -14,8 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -48,70 +47,6 @@ void Decode(int status, Finished& finished) {
   if (WIFEXITED(status)) finished.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
 }
-
-std::string ReadProcFile(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A counter of /proc/PID/io: "rchar:" (bytes read) or "wchar:" (written).
-unsigned long long ReadIoCounter(pid_t pid, std::string_view name) {
-  std::istringstream io(ReadProcFile(pid, "io"));
-  std::string key;
-  unsigned long long value = 0;
-  while (io >> key >> value) {
-    if (key == name) return value;
-  }
-  return 0;
-}
-
-bool Asleep(pid_t pid) {
-  const std::string stat = ReadProcFile(pid, "stat");
-  const auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
-}
-
-// The system call a sleeping process is in, by the number /proc shows, when
-// its third argument (a timeout) is null.
-std::string UntimedCallOf(pid_t pid) {
-  std::istringstream call(ReadProcFile(pid, "syscall"));
-  std::string number, first, second, third;
-  return call >> number >> first >> second >> third && third == "0x0" ? number : std::string();
-}
-
-// The number /proc/PID/syscall gives ppoll: it is not the same on every
-// architecture (and on one it may be ppoll_time64), and under qemu-user it
-// is the host's own. So it is read from a child of this process asleep there.
-const std::string& PpollNumber() {
-  static const std::string number = [] {
-    int ends[2];
-    if (pipe(ends) != 0) throw std::runtime_error("pipe");
-    const pid_t child = fork();
-    if (child == 0) {
-      pollfd never{ends[0], POLLIN, 0};
-      ppoll(&never, 1, nullptr, nullptr);
-      _exit(0);
-    }
-    std::string found;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (found.empty() && std::chrono::steady_clock::now() < limit) {
-      if (Asleep(child)) found = UntimedCallOf(child);
-      if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(ends[0]);
-    close(ends[1]);
-    if (found.empty()) throw std::runtime_error("no process is seen asleep in ppoll here");
-    return found;
-  }();
-  return number;
-}
-
-// Asleep in ppoll with no timeout: the program's wait for a key.
-bool WaitsForAKey(pid_t pid) { return Asleep(pid) && UntimedCallOf(pid) == PpollNumber(); }
 
 // The tiny shell: runs the program as a job in its own process group, and on
 // a stop takes the terminal back until "fg" is typed.
@@ -251,15 +186,19 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   programPid_ = jobControl ? -1 : pid_;
 }
 
-void PtySession::Resize(int rows, int columns) {
+void PtySession::Resize(int rows, int columns, bool emulatorToo) {
+  if (emulatorToo) {
+    Drain();  // what came before was drawn at the old size
+    screen_.Resize(rows, columns);
+  }
   const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
   if (ioctl(master_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ");
 }
 
 pid_t PtySession::ProgramPid() {
   if (programPid_ < 0) {
-    const std::string children = ReadProcFile(pid_, ("task/" + std::to_string(pid_) + "/children").c_str());
-    if (!children.empty()) programPid_ = static_cast<pid_t>(std::stol(children));
+    const std::vector<pid_t> children = ChildrenOf(pid_);
+    if (!children.empty()) programPid_ = children.front();
   }
   return programPid_;
 }
@@ -359,6 +298,14 @@ void PtySession::TypeToShell(std::string_view line) {
   const unsigned long long counted = typed_;
   Type(line);
   typed_ = counted;  // the shell reads these, not the program
+}
+
+void PtySession::WriteToTerminal(std::string_view bytes) {
+  const int device = open(ptsname(master_), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (device < 0) throw std::runtime_error("the terminal's device");
+  const bool whole = write(device, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(device);
+  if (!whole) throw std::runtime_error("write to the terminal's device");
 }
 
 Finished PtySession::WaitForExit() {

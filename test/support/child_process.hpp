@@ -58,14 +58,21 @@ class PtySession {
   void Type(std::string_view keys);
   // Sends a line for the tiny shell (while the program is stopped).
   void TypeToShell(std::string_view line);
+  // Writes on the terminal as another program would (wall, write, the
+  // kernel): straight to the terminal's device, past the program.
+  void WriteToTerminal(std::string_view bytes);
   // Waits for the program to end; reads what is left of its output.
   Finished WaitForExit();
 
   // Waits until the output so far holds `text`.
   bool WaitForOutput(std::string_view text);
+  // Takes in what the program has sent so far; false once it is gone.
+  bool ReadOutput() { return Drain(); }
   void Signal(int number);
   // Gives the terminal a new size; the kernel tells the program by SIGWINCH.
-  void Resize(int rows, int columns);
+  // With `emulatorToo`, Screen() takes the new size as well (otherwise it
+  // stays 80x25 and shows where the program put what).
+  void Resize(int rows, int columns, bool emulatorToo = false);
   [[nodiscard]] const VtScreen& Screen() const { return screen_; }
   [[nodiscard]] pid_t Pid() const { return pid_; }
   // The terminal's settings now, and as they were given to the program.

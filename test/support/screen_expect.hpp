@@ -32,6 +32,22 @@ inline void ExpectTexts(const VtScreen& screen, std::initializer_list<ExpectedTe
   }
 }
 
+// Two terminals show the same picture: every cell's text, the colour of every
+// character, palette black behind every cell, and the cursor.
+inline void ExpectSameScreen(const VtScreen& expected, const VtScreen& shown) {
+  for (int row = 1; row <= 25; ++row) {
+    ASSERT_EQ(shown.Row(row), expected.Row(row)) << "row " << row << "\n" << shown.Dump();
+    for (int column = 1; column <= 80; ++column) {
+      if (expected.Text(column, row, 1) != " ") {
+        ASSERT_EQ(shown.Colour(column, row), expected.Colour(column, row)) << "column " << column << " row " << row;
+      }
+      ASSERT_TRUE(shown.BlackBackground(column, row)) << "column " << column << " row " << row << "\n" << shown.Dump();
+    }
+  }
+  EXPECT_EQ(shown.CursorColumn(), expected.CursorColumn());
+  EXPECT_EQ(shown.CursorRow(), expected.CursorRow());
+}
+
 // Rows that must hold nothing.
 inline void ExpectEmptyRows(const VtScreen& screen, std::initializer_list<int> rows) {
   for (int row : rows) EXPECT_EQ(screen.TrimmedRow(row), "") << "row " << row << "\n" << screen.Dump();

@@ -6,6 +6,9 @@ ScriptedConsole::ScriptedConsole(std::string_view typed)
     : keys_(typed, [this] { waits_.push_back(output_.Bytes().size()); }),
       console_(keys_, output_) {}
 
+ScriptedConsole::ScriptedConsole(const std::vector<std::string>& bursts)
+    : keys_(bursts, [this] { waits_.push_back(output_.Bytes().size()); }), console_(keys_, output_) {}
+
 std::unique_ptr<VtScreen> ScriptedConsole::ScreenAtWait(std::size_t index) const {
   auto screen = std::make_unique<VtScreen>();
   if (index < waits_.size()) screen->Feed(std::string_view(output_.Bytes()).substr(0, waits_[index]));

@@ -27,6 +27,8 @@ class ScriptedConsole {
  public:
   // `typed` is what the keyboard sends, lines ended by "\n" (or "\r").
   explicit ScriptedConsole(std::string_view typed);
+  // Typed in bursts, with a pause after each (see ScriptKeyInput).
+  explicit ScriptedConsole(const std::vector<std::string>& bursts);
 
   terminal::Console& Console() { return console_; }
   [[nodiscard]] const std::string& Output() const { return output_.Bytes(); }

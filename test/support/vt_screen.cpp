@@ -3,6 +3,8 @@
 #include <vterm.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "terminal/utf8.hpp"
 
@@ -28,6 +30,9 @@ VtScreen::VtScreen() : vt_(vterm_new(25, 80)) {
     return PushLine(cols, cells, user);
   };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  // Like xterm: the alternate screen (CSI ? 1049 h) has no scrollback, and
+  // leaving it shows the normal screen again.
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -42,20 +47,31 @@ void VtScreen::Feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+void VtScreen::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+}
+
 std::string VtScreen::Text(int column, int row, int length) const {
   std::string text;
-  for (int c = column; c < column + length && c <= 80; ++c) {
+  for (int c = column; c < column + length && c <= columns_; ++c) {
     const VTermScreenCell cell = CellAt(screen_, c, row);
     if (cell.chars[0] == 0) {
       text += ' ';
-    } else {
-      terminal::AppendUtf8(text, static_cast<char32_t>(cell.chars[0]));
+      continue;
+    }
+    // The right half of a two-cell character is part of the cell before it.
+    if (cell.chars[0] == static_cast<std::uint32_t>(-1)) continue;
+    // A character and the combining marks shown with it.
+    for (std::size_t i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      terminal::AppendUtf8(text, static_cast<char32_t>(cell.chars[i]));
     }
   }
   return text;
 }
 
-std::string VtScreen::Row(int row) const { return Text(1, row, 80); }
+std::string VtScreen::Row(int row) const { return Text(1, row, columns_); }
 
 std::string VtScreen::TrimmedRow(int row) const {
   std::string text = Row(row);
@@ -88,7 +104,7 @@ int VtScreen::CursorRow() const {
 
 std::string VtScreen::Dump() const {
   std::string dump;
-  for (int row = 1; row <= 25; ++row) {
+  for (int row = 1; row <= rows_; ++row) {
     dump += (row < 10 ? " " : "") + std::to_string(row) + "|" + TrimmedRow(row) + "\n";
   }
   return dump;

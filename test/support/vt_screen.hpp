@@ -19,11 +19,15 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // A terminal of another size, as after a window's resize (80x25 to start).
+  void Resize(int rows, int columns);
 
-  // All positions are 1-based: column 1..80, row 1..25.
-  // The row's 80 cells as UTF-8, blank cells as spaces.
+  // All positions are 1-based: column 1..80, row 1..25 (or the size given).
+  // The row's 80 cells as UTF-8, blank cells as spaces; a two-cell
+  // character and the combining marks of a cell come as they are.
   [[nodiscard]] std::string Row(int row) const;
-  // `length` cells from (column, row).
+  // `length` cells from (column, row); the right half of a two-cell
+  // character adds nothing.
   [[nodiscard]] std::string Text(int column, int row, int length) const;
   // The row without its trailing blanks.
   [[nodiscard]] std::string TrimmedRow(int row) const;
@@ -44,6 +48,8 @@ class VtScreen {
 
   VTerm* vt_;
   VTermScreen* screen_;
+  int rows_ = 25;
+  int columns_ = 80;
   int scrolls_ = 0;
 };
 

@@ -9,8 +9,8 @@ namespace mvz::terminal {
 namespace {
 
 std::vector<Key> Decode(const std::string& bytes, bool flushAtEnd = true,
-                        CharacterSet set = CharacterSet::Utf8) {
-  KeyDecoder decoder(set);
+                        CharacterSet set = CharacterSet::Utf8, bool strayBytesAreLatin1 = false) {
+  KeyDecoder decoder(set, strayBytesAreLatin1);
   std::deque<Key> keys;
   for (char c : bytes) decoder.Feed(static_cast<unsigned char>(c), keys);
   if (flushAtEnd) decoder.Flush(keys);
@@ -38,14 +38,23 @@ TEST(KeyDecoder, TurnsBytesIntoKeys) {
       {"CR CR is two", "\r\r", {Enter, Enter}},
       {"DEL is Backspace", "\x7f", {Backspace}},
       {"BS is Backspace", "\x08", {Backspace}},
-      {"tab is a character", "\t", {Char(U'\t')}},
+      {"tab is the blank it shows", "\t", {Char(U' ')}},
       {"Ctrl-C", "\x03", {Key{KeyKind::Interrupt}}},
       {"Ctrl-D", "\x04", {Key{KeyKind::EndOfFile}}},
       {"Ctrl-Z", "\x1a", {Key{KeyKind::Suspend}}},
       {"other controls dropped", "\x01\x02\x07\x0b\x1f", {}},
       {"lone Esc at the end", "\x1b", {Escape}},
-      {"Esc then a letter", "\x1bx", {Escape, Char('x')}},
+      {"Alt and a letter ignored", "a\x1bxb", {Char('a'), Char('b')}},
+      {"Alt-b and Alt-f, the words keys", "ANA\x1b" "b\x1b" "f", {Char('A'), Char('N'), Char('A')}},
+      {"Alt and a digit, a blank, a symbol", "\x1b" "1\x1b \x1b.", {}},
+      {"Alt-Backspace ignored", "x\x1b\x7f", {Char('x')}},
+      {"Alt and a letter beyond ASCII", "\x1b\xc3\xa9" "a", {Char('a')}},
+      {"Alt and a three-byte letter", "\x1b\xe2\x82\xac" "a", {Char('a')}},
+      {"Alt and a broken letter", "\x1b\xc3" "a", {Char('a')}},
       {"Esc Esc", "\x1b\x1b", {Escape, Escape}},
+      {"Esc then Enter", "\x1b\r", {Escape, Enter}},
+      {"Esc then Ctrl-C", "\x1b\x03", {Escape, Key{KeyKind::Interrupt}}},
+      {"Ctrl-L repaints", "\x0c", {Key{KeyKind::Repaint}}},
       {"arrow up ignored", "\x1b[A", {}},
       {"arrows between letters", "a\x1b[Db\x1b[Cc", {Char('a'), Char('b'), Char('c')}},
       {"Delete ignored", "\x1b[3~", {}},
@@ -73,11 +82,23 @@ TEST(KeyDecoder, LoneEscWaitsForWhatFollows) {
   std::deque<Key> keys;
   decoder.Feed(0x1b, keys);
   EXPECT_TRUE(keys.empty());
-  EXPECT_TRUE(decoder.AwaitsEscapeSequence());
+  EXPECT_TRUE(decoder.AwaitsRestOfKey());
   decoder.Flush(keys);  // the pause after a lone Esc
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys.front(), Escape);
-  EXPECT_FALSE(decoder.AwaitsEscapeSequence());
+  EXPECT_FALSE(decoder.AwaitsRestOfKey());
+  // A letter after the pause is a letter.
+  decoder.Feed('b', keys);
+  EXPECT_EQ(keys.back(), Char('b'));
+  // A sequence cut short by a pause is dropped; what follows it counts.
+  for (const char* begun : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b\xc3"}) {
+    keys.clear();
+    for (const char* c = begun; *c != '\0'; ++c) decoder.Feed(static_cast<unsigned char>(*c), keys);
+    EXPECT_TRUE(decoder.AwaitsRestOfKey()) << begun;
+    decoder.Flush(keys);
+    decoder.Feed('z', keys);
+    EXPECT_EQ(std::vector<Key>(keys.begin(), keys.end()), std::vector<Key>{Char('z')}) << begun;
+  }
 }
 
 // In a single-byte locale each byte from 0xA0 up is one character, as typed;
@@ -95,6 +116,45 @@ TEST(KeyDecoder, SingleByteLocaleTakesEachByteAsOneCharacter) {
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.bytes, true, CharacterSet::SingleByte), c.keys) << c.what;
   }
+}
+
+}  // namespace
+}  // namespace mvz::terminal
+
+namespace mvz::terminal {
+namespace {
+
+// In the plain C locale the terminal is taken to speak UTF-8, but a byte that
+// is no part of valid UTF-8 is the Latin-1 character it is: nothing typed is
+// dropped. The C1 controls stay control codes.
+TEST(KeyDecoder, InThePlainCLocaleStrayBytesAreLatin1) {
+  const DecoderCase cases[] = {
+      {"UTF-8 as ever", "\xc3\x89", {Char(U'\u00c9')}},
+      {"a Latin-1 letter before a letter", "JOS\xc9" "X", {Char('J'), Char('O'), Char('S'), Char(0xC9), Char('X')}},
+      {"a Latin-1 letter before Enter", "\xc9\r", {Char(0xC9), Enter}},
+      {"a Latin-1 letter at the end", "\xc7", {Char(0xC7)}},
+      {"two Latin-1 letters that look like a lead", "\xe9\xe7", {Char(0xE9), Char(0xE7)}},
+      {"a byte that never leads", "\xff\xa0", {Char(0xFF), Char(0xA0)}},
+      {"a stray continuation", "a\xa9", {Char('a'), Char(0xA9)}},
+      {"C1 controls dropped", "\x85\x9b" "b", {Char('b')}},
+      {"overlong, byte by byte", "\xe0\x80\xaf", {Char(0xE0), Char(0xAF)}},
+      {"surrogate, byte by byte", "\xed\xa0\x80", {Char(0xED), Char(0xA0)}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Decode(c.bytes, true, CharacterSet::Utf8, true), c.keys) << c.what;
+  }
+  // A Latin-1 letter that looks like the start of a sequence ends with the
+  // burst: the caller's pause must come.
+  KeyDecoder decoder(CharacterSet::Utf8, true);
+  std::deque<Key> keys;
+  decoder.Feed(0xC9, keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(decoder.AwaitsRestOfKey());
+  decoder.Flush(keys);
+  EXPECT_EQ(std::vector<Key>(keys.begin(), keys.end()), std::vector<Key>{Char(0xC9)});
+  // Where the locale is UTF-8 nothing waits on a sequence, and it is dropped.
+  EXPECT_FALSE(KeyDecoder(CharacterSet::Utf8).AwaitsRestOfKey());
+  EXPECT_EQ(Decode("JOS\xc9" "X"), (std::vector<Key>{Char('J'), Char('O'), Char('S'), Char('X')}));
 }
 
 }  // namespace

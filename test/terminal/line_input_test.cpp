@@ -1,6 +1,9 @@
 // Typing a line: what the line holds and what the terminal shows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "mvz/run_error.hpp"
 #include "scripted_console.hpp"
 
@@ -11,7 +14,7 @@ using testing::ScriptedConsole;
 
 struct EditCase {
   const char* what;
-  std::string typed;     // keys, ending with Enter
+  std::vector<std::string> typed;  // keys, ending with Enter, in bursts
   std::string line;      // what the program reads
   std::string shownRow1; // row 1 of the terminal afterwards, trimmed
   int cursorColumn;      // where the cursor ends (row 2 after Enter)
@@ -19,18 +22,28 @@ struct EditCase {
 
 TEST(LineInput, EditsAndEchoesTheLine) {
   const EditCase cases[] = {
-      {"plain", "ABC\n", "ABC", "ABC", 1},
-      {"backspace", "ABX\x7f" "C\n", "ABC", "ABC", 1},
-      {"ctrl-h backspace", "ABX\x08" "C\n", "ABC", "ABC", 1},
-      {"backspace on empty line", "\x7f\x7f" "A\n", "A", "A", 1},
-      {"esc erases the line", "WRONG\x1b" "YES\n", "YES", "YES", 1},
-      {"arrow keys never edit", "AB\x1b[D\x1b[DC\n", "ABC", "ABC", 1},
-      {"delete, home, end, F1 ignored", "A\x1b[3~\x1b[H\x1b[F\x1bOPB\n", "AB", "AB", 1},
-      {"utf-8 counted as one", "JO\xc3\x83O\n", "JO\xc3\x83O", "JO\xc3\x83O", 1},
-      {"utf-8 erased as one", "JO\xc3\x83\x7fO\n", "JOO", "JOO", 1},
-      {"wide characters refused", "A\xe4\xb8\xad" "B\n", "AB", "AB", 1},
-      {"combining marks refused", "A\xcc\x81" "B\n", "AB", "AB", 1},
-      {"trailing blanks kept", "AZUL \n", "AZUL ", "AZUL", 1},
+      {"plain", {"ABC\n"}, "ABC", "ABC", 1},
+      {"backspace", {"ABX\x7f" "C\n"}, "ABC", "ABC", 1},
+      {"ctrl-h backspace", {"ABX\x08" "C\n"}, "ABC", "ABC", 1},
+      {"backspace on empty line", {"\x7f\x7f" "A\n"}, "A", "A", 1},
+      {"esc erases the line", {"WRONG\x1b", "YES\n"}, "YES", "YES", 1},
+      {"alt keys never edit", {"ANA\x1b" "b\x1b" "f\x1b\x7f" "!\n"}, "ANA!", "ANA!", 1},
+      {"arrow keys never edit", {"AB\x1b[D\x1b[DC\n"}, "ABC", "ABC", 1},
+      {"delete, home, end, F1 ignored", {"A\x1b[3~\x1b[H\x1b[F\x1bOPB\n"}, "AB", "AB", 1},
+      {"utf-8 counted as one", {"JO\xc3\x83O\n"}, "JO\xc3\x83O", "JO\xc3\x83O", 1},
+      {"utf-8 erased as one", {"JO\xc3\x83\x7fO\n"}, "JOO", "JOO", 1},
+      {"a wide character kept", {"A\xe4\xb8\xad" "B\n"}, "A\xe4\xb8\xad" "B", "A\xe4\xb8\xad" "B", 1},
+      {"an emoji kept", {"\xf0\x9f\x98\x80\n"}, "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", 1},
+      {"a wide character erased whole", {"A\xe4\xb8\xad\x7f" "B\n"}, "AB", "AB", 1},
+      {"a decomposed accent composed", {"JOSE\xcc\x81\n"}, "JOS\xc3\x89", "JOS\xc3\x89", 1},
+      {"two marks composed in order", {"a\xcc\xa3\xcc\x82\n"}, "\xe1\xba\xad", "\xe1\xba\xad", 1},
+      {"a composed letter erased whole", {"JOSE\xcc\x81\x7f" "A\n"}, "JOSA", "JOSA", 1},
+      {"a mark with no composed form kept with its letter", {"Q\xcc\x81" "B\n"}, "Q\xcc\x81" "B", "Q\xcc\x81" "B", 1},
+      {"a kept mark erased with its letter", {"AQ\xcc\x81\x7f\n"}, "A", "A", 1},
+      {"a mark with nothing before it ignored", {"\xcc\x81" "A\n"}, "A", "A", 1},
+      {"zero-width characters ignored", {"A\xe2\x80\x8b\xe2\x80\x8d\xc2\xad" "B\n"}, "AB", "AB", 1},
+      {"a tab is the blank it shows", {"ANA\tSOUZA\n"}, "ANA SOUZA", "ANA SOUZA", 1},
+      {"trailing blanks kept", {"AZUL \n"}, "AZUL ", "AZUL", 1},
   };
   for (const auto& c : cases) {
     ScriptedConsole run(c.typed);
@@ -68,6 +81,52 @@ TEST(LineInput, LimitNeverSplitsAUtf8Character) {
     limited.Console().ClearScreen();
     EXPECT_EQ(limited.Console().ReadTextLine(limit), "A" + typed.substr(0, 2 * (limit - 1))) << limit;
   }
+}
+
+// A character counts as one of a field's characters whatever cells it takes
+// and whatever marks go with it.
+TEST(LineInput, TheLimitCountsCharactersNotCellsOrMarks) {
+  const struct {
+    const char* what;
+    std::string character;
+  } cases[] = {
+      {"wide", "\xe4\xb8\xad"},
+      {"with a kept mark", "Q\xcc\x81"},
+      {"with two kept marks", "Q\xcc\x81\xcc\x88"},
+  };
+  for (const auto& c : cases) {
+    std::string typed;
+    for (int i = 0; i < 30; ++i) typed += c.character;
+    ScriptedConsole run(typed + "\n");
+    run.Console().ClearScreen();
+    std::string first22;
+    for (int i = 0; i < 22; ++i) first22 += c.character;
+    EXPECT_EQ(run.Console().ReadTextLine(22), first22) << c.what;
+  }
+  // More than two marks that compose with nothing do not fit one cell.
+  ScriptedConsole crowded("Q\xcc\x81\xcc\x88\xcc\x8a\n");
+  crowded.Console().ClearScreen();
+  EXPECT_EQ(crowded.Console().ReadTextLine(22), "Q\xcc\x81\xcc\x88");
+}
+
+// A wide character does not fit in column 80: it goes to the next row, as on
+// a terminal, and Backspace takes it and the cell it left blank.
+TEST(LineInput, AWideCharacterAtTheEdgeGoesToTheNextRow) {
+  ScriptedConsole run(std::string(79, 'x') + "\xe4\xb8\xad" "y\n");
+  run.Console().ClearScreen();
+  EXPECT_EQ(run.Console().ReadTextLine(200), std::string(79, 'x') + "\xe4\xb8\xad" "y");
+  run.Console().Flush();
+  auto screen = run.FinalScreen();
+  EXPECT_EQ(screen->Row(1), std::string(79, 'x') + " ");
+  EXPECT_EQ(screen->Text(1, 2, 3), "\xe4\xb8\xad" "y");
+
+  ScriptedConsole erased(std::string(79, 'x') + "\xe4\xb8\xad\x7f" "z\n");
+  erased.Console().ClearScreen();
+  EXPECT_EQ(erased.Console().ReadTextLine(200), std::string(79, 'x') + "z");
+  erased.Console().Flush();
+  screen = erased.FinalScreen();
+  EXPECT_EQ(screen->Row(1), std::string(79, 'x') + "z");
+  EXPECT_EQ(screen->TrimmedRow(2), "");
 }
 
 TEST(LineInput, BackspaceReturnsAcrossTheWrap) {

@@ -2,6 +2,7 @@
 // force. Each case runs in a child process of its own, since the session
 // installs handlers and blocks signals for the whole process.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -76,6 +77,44 @@ TEST(TerminalKeyInput, SignalTakesEffectBeforeQueuedKeys) {
 
 TEST(TerminalKeyInput, CharacterTwentySixEndsPipedInput) {
   EXPECT_EXIT(ReadAll("12\r3\x1a" "4\r5\r"), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace mvz::terminal
+
+namespace mvz::terminal {
+namespace {
+
+// A wait for a device (a printer that takes no data) watches the keyboard
+// too: Ctrl-C ends it, Ctrl-L repaints, other keys are kept for the line.
+[[noreturn]] void WaitForADeviceWhileTyping(const std::string& typed, KeyInput::DeviceWake expected,
+                                            bool keysKept) {
+  const int keyboard = PipeHolding(typed);
+  int never[2];
+  if (pipe(never) != 0) _exit(90);  // nothing is ever written to it
+  TerminalSession session(keyboard, STDOUT_FILENO);
+  TerminalKeyInput keys(session, keyboard);
+  const KeyInput::DeviceWake woken = keys.WaitForDevice(never[0], POLLIN, 200);
+  if (woken != expected) _exit(97);
+  _exit(keys.HasKeysAtHand() == keysKept ? 0 : 98);
+}
+
+TEST(TerminalKeyInput, KeysDuringADeviceWait) {
+  const struct {
+    const char* what;
+    const char* typed;
+    KeyInput::DeviceWake wake;
+    bool keysKept;
+  } cases[] = {
+      {"Ctrl-C", "a\x03", KeyInput::DeviceWake::Interrupt, true},
+      {"Ctrl-L", "\x0c", KeyInput::DeviceWake::Repaint, false},
+      {"Ctrl-L among letters", "a\x0c" "b", KeyInput::DeviceWake::Repaint, true},
+      {"letters", "ab", KeyInput::DeviceWake::Timeout, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(WaitForADeviceWhileTyping(c.typed, c.wake, c.keysKept), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

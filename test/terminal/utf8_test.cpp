@@ -45,13 +45,33 @@ TEST(Utf8, DecodesWellFormedCharactersAndRefusesTheRestByteByByte) {
   EXPECT_EQ(FirstCharacters("\xc3" "AB", 2), "\xc3" "A");
 }
 
-// The console shows a refused byte as "?" and the character after it as it is.
-TEST(Utf8, ConsoleShowsABrokenSequenceAsAQuestionMarkAndKeepsWhatFollows) {
-  testing::ScriptedConsole run("");
-  run.Console().ClearScreen();
-  run.Console().WriteText("J\xc3" "A\xc3\x83O");
-  run.Console().Flush();
-  EXPECT_EQ(run.FinalScreen()->TrimmedRow(1), "J?A\xc3\x83O");
+// The console shows a refused byte as "?" and the character after it as it
+// is; a wide character in two cells, a mark with its character, and "?" for
+// what has nothing to show.
+TEST(Utf8, ConsoleShowsEachCharacterAsATerminalDoes) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string row;
+    int cursorColumn;
+  } cases[] = {
+      {"a broken sequence", "J\xc3" "A\xc3\x83O", "J?A\xc3\x83O", 6},
+      {"wide characters", "\xe4\xb8\xad\xe6\x96\x87!", "\xe4\xb8\xad\xe6\x96\x87!", 6},
+      {"a kept mark", "Q\xcc\x81" "B", "Q\xcc\x81" "B", 3},
+      {"a mark at the start", "\xcc\x81" "B", "?B", 3},
+      {"a zero-width space", "A\xe2\x80\x8b" "B", "A?B", 4},
+  };
+  for (const auto& c : cases) {
+    testing::ScriptedConsole run("");
+    run.Console().ClearScreen();
+    run.Console().WriteText(c.text);
+    run.Console().Flush();
+    const auto screen = run.FinalScreen();
+    EXPECT_EQ(screen->TrimmedRow(1), c.row) << c.what;
+    EXPECT_EQ(screen->CursorColumn(), c.cursorColumn) << c.what;
+  }
+  EXPECT_EQ(CharacterCount("Q\xcc\x81\xe4\xb8\xad"), 2u);
+  EXPECT_EQ(FirstCharacters("Q\xcc\x81\xcc\x88" "AB", 2), "Q\xcc\x81\xcc\x88" "A");
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The terminal the quiz is to run on: one that cannot place the cursor would
+// show its escape sequences as text, so it is refused with a line that says
+// why, before anything is drawn or opened.
+#include "flow/program.hpp"
+
+#include "mvz/translation.hpp"
+#include "records/message_bytes.hpp"
+
+namespace mvz::flow {
+
+std::string TerminalRefusal(const terminal::LearnedTerminal& terminal) {
+  // TERM comes from whoever started the program: quoted, never raw.
+  const std::string name = "'" + records::QuotedForMessage(terminal.name) + "'";
+  std::string why;
+  switch (terminal.problem) {
+    case terminal::TerminalProblem::None:
+      return {};
+    case terminal::TerminalProblem::TermUnset:
+      why = Translated("TERM is not set");
+      break;
+    case terminal::TerminalProblem::Unknown:
+      why = Formatted(Translated("terminal type %s is unknown to terminfo"), name.c_str());
+      break;
+    case terminal::TerminalProblem::NoCursorMoves:
+      why = Formatted(Translated("terminal type %s cannot place the cursor"), name.c_str());
+      break;
+  }
+  return Formatted(Translated("%s; the quiz needs a terminal that places the cursor and shows colours, such as "
+                              "xterm, linux, tmux or screen"),
+                   why.c_str());
+}
+
+}  // namespace mvz::flow

@@ -1,0 +1,79 @@
+#include "terminal/terminal_traits.hpp"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "terminal/ansi.hpp"
+
+// term.h defines a macro for every capability name (columns, lines, ...):
+// it comes last, and this file names none of them.
+#include <term.h>
+
+namespace mvz::terminal {
+namespace {
+
+// A capability string without its padding ("$<5>", "$<2*/>"): the delays are
+// for terminals of long ago, and nothing here sends them through tputs.
+std::string WithoutPadding(std::string_view capability) {
+  std::string out;
+  for (std::size_t i = 0; i < capability.size(); ++i) {
+    if (capability.substr(i, 2) == "$<") {
+      const std::size_t end = capability.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += capability[i];
+  }
+  return out;
+}
+
+// A string capability of the loaded entry, "" when it has none (tigetstr
+// answers null, or -1 for a name that is no string capability).
+std::string StringCapability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return {};
+  return WithoutPadding(value);
+}
+
+}  // namespace
+
+LearnedTerminal LearnTerminal(int fd, const char* term) {
+  LearnedTerminal learned;
+  if (isatty(fd) != 1) return learned;
+  learned.traits.ownsScreen = true;
+  if (term == nullptr || *term == '\0') {
+    learned.problem = TerminalProblem::TermUnset;
+    return learned;
+  }
+  learned.name = term;
+  int status = 0;
+  if (setupterm(term, fd, &status) != 0 || status != 1) {  // 0 is OK
+    learned.problem = TerminalProblem::Unknown;
+    return learned;
+  }
+  if (StringCapability("cup").empty()) {
+    learned.problem = TerminalProblem::NoCursorMoves;
+  } else {
+    learned.traits.erasesWithBackground = tigetflag("bce") > 0;
+    learned.traits.enterAlternateScreen = StringCapability("smcup");
+    learned.traits.leaveAlternateScreen = StringCapability("rmcup");
+  }
+  del_curterm(cur_term);
+  return learned;
+}
+
+std::string HandBackBytes(const TerminalTraits& traits, int rows) {
+  std::string out(ansi::ResetAndShowCursor);
+  for (int row = rows; row >= 1; --row) {
+    ansi::AppendMoveCursor(out, 1, row);
+    out += ansi::EraseLine;
+  }
+  out += traits.leaveAlternateScreen;
+  return out;
+}
+
+}  // namespace mvz::terminal

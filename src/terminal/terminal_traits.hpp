@@ -1,0 +1,56 @@
+// What the terminal on the program's output can do, learned once at start-up
+// from the terminfo database (Debian's libtinfo), the way every full-screen
+// program learns it. The screens are still drawn with the few ANSI sequences
+// of ansi.hpp; terminfo only says whether the terminal can be driven at all,
+// whether an erase paints with the background in force, and how to enter and
+// leave its alternate screen.
+#pragma once
+
+#include <string>
+
+namespace mvz::terminal {
+
+struct TerminalTraits {
+  // The output is a terminal: the program takes its whole screen for the run
+  // and hands it back blank, so no candidate's screen stays behind.
+  bool ownsScreen = false;
+  // An erase paints with the background in force (terminfo "bce"). Without
+  // it an erase leaves the terminal's own background, so every cell that is
+  // cleared is painted with a space instead.
+  bool erasesWithBackground = true;
+  // terminfo "smcup" and "rmcup", without padding; empty where the terminal
+  // has no alternate screen (the Linux console).
+  std::string enterAlternateScreen;
+  std::string leaveAlternateScreen;
+};
+
+// Why a terminal cannot show the quiz.
+enum class TerminalProblem {
+  None,
+  TermUnset,       // TERM is not set, or empty
+  Unknown,         // no terminfo entry for TERM
+  NoCursorMoves,   // the entry has no cursor addressing (TERM=dumb)
+};
+
+struct LearnedTerminal {
+  TerminalTraits traits;
+  TerminalProblem problem = TerminalProblem::None;
+  std::string name;  // TERM as it was set, for the message
+};
+
+// The traits of the terminal on `fd` named by `term` (the value of TERM, or
+// null). Output that is not a terminal (a pipe, a file) is written as it
+// always was and needs nothing of TERM.
+LearnedTerminal LearnTerminal(int fd, const char* term);
+
+// What every terminal gets when the program hands its screen back: the
+// colours reset, the cursor shown, the first `rows` rows blanked in the
+// terminal's own colours with the cursor at the top left, then the
+// alternate screen left. Where the terminal has one, it shows again what
+// was there before the program; where it has none (or ignores it) the
+// screen is blank. Erasing line by line, not the display, keeps terminals
+// that save an erased display in their scrollback (GNU screen) from saving
+// the candidate's screen there.
+std::string HandBackBytes(const TerminalTraits& traits, int rows);
+
+}  // namespace mvz::terminal

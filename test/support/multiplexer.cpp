@@ -1,0 +1,349 @@
+#include "multiplexer.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "process_watch.hpp"
+#include "terminal/utf8.hpp"
+
+namespace mvz::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Generous for a loaded machine; a wait that takes it has failed.
+constexpr std::chrono::seconds Patience{20};
+
+constexpr const char* SessionName = "quiz";
+
+// The window's shell records its process id, then becomes the shell at the
+// prompt (the same process).
+constexpr const char* ShellCommand = "echo $$ >shell.pid; exec sh -i";
+
+void Pause() { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteWhole(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+std::string NameOf(Multiplexer kind) {
+  switch (kind) {
+    case Multiplexer::Tmux: return "tmux";
+    case Multiplexer::Screen: return "screen";
+    case Multiplexer::ScreenWithAlternateScreen: return "screen_altscreen";
+  }
+  return "?";
+}
+
+MultiplexerWindow::MultiplexerWindow(Multiplexer kind, const std::filesystem::path& folder)
+    : kind_(kind), folder_(folder) {
+  const std::filesystem::path sockets = folder_ / "sockets";
+  std::filesystem::create_directory(sockets);
+  chmod(sockets.c_str(), 0700);  // screen insists
+  // A window as wide and high as the client: no status line. Should the test
+  // die, its client goes and the server with it, rather than staying
+  // detached.
+  WriteWhole(folder_ / "tmux.conf",
+             "set -g status off\nset -g default-terminal tmux-256color\nset -g history-limit 5000\n"
+             "set -g destroy-unattached on\n");
+  WriteWhole(folder_ / "screenrc", std::string("startup_message off\ndefscrollback 5000\nautodetach off\n") +
+                                       (kind == Multiplexer::ScreenWithAlternateScreen ? "altscreen on\n" : ""));
+  const std::vector<std::string> environment{
+      "MVZ=" + ProgramPath(), "PS1=$ ", "ENV=", "HOME=" + folder_.string(), "SHELL=/bin/sh",
+      "SCREENDIR=" + sockets.string(), "SYSSCREENRC=/dev/null"};
+  const std::string socket = (sockets / "tmux").string();
+  const std::string tmuxConf = (folder_ / "tmux.conf").string();
+  const std::string screenrc = (folder_ / "screenrc").string();
+  const bool tmux = kind == Multiplexer::Tmux;
+  client_ = std::make_unique<PtySession>(folder_, environment, false, [=] {
+    unsetenv("TMUX");  // the tests may themselves run in a multiplexer
+    unsetenv("STY");
+    if (tmux) {
+      execlp("tmux", "tmux", "-S", socket.c_str(), "-f", tmuxConf.c_str(), "new-session", "-s", SessionName,
+             "sh", "-c", ShellCommand, static_cast<char*>(nullptr));
+    } else {
+      execlp("screen", "screen", "-c", screenrc.c_str(), "-S", SessionName, "sh", "-c", ShellCommand,
+             static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  });
+}
+
+MultiplexerWindow::~MultiplexerWindow() {
+  if (kind_ == Multiplexer::Tmux) {
+    Run({"tmux", "-S", (folder_ / "sockets" / "tmux").string(), "kill-server"});
+  } else {
+    Run({"screen", "-S", SessionName, "-X", "quit"});
+  }
+}
+
+std::string MultiplexerWindow::Run(const std::vector<std::string>& arguments) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    setenv("SCREENDIR", (folder_ / "sockets").c_str(), 1);
+    unsetenv("TMUX");
+    unsetenv("STY");
+    alarm(20);  // a multiplexer that does not answer ends the command
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  std::array<char, 4096> buffer{};
+  for (ssize_t n; (n = read(out[0], buffer.data(), buffer.size())) != 0;) {
+    if (n > 0) text.append(buffer.data(), static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return text;
+}
+
+pid_t MultiplexerWindow::Shell() {
+  if (shell_ < 0) {
+    std::istringstream recorded(ReadWhole(folder_ / "shell.pid"));
+    pid_t pid = -1;
+    if (recorded >> pid) shell_ = pid;
+  }
+  return shell_;
+}
+
+pid_t MultiplexerWindow::Program() {
+  const pid_t shell = Shell();
+  if (shell < 0) return -1;
+  for (pid_t child : ChildrenOf(shell)) {
+    const std::string stat = ReadProcFile(child, "stat");
+    const auto close = stat.rfind(')');
+    const bool stopped = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+    if (!stopped) return child;  // a job stopped by Ctrl-Z is the shell's business
+  }
+  return -1;
+}
+
+std::string MultiplexerWindow::Terminal() {
+  std::error_code error;
+  const pid_t shell = Shell();
+  if (shell < 0) return {};
+  return std::filesystem::read_symlink("/proc/" + std::to_string(shell) + "/fd/0", error).string();
+}
+
+// TIOCINQ: typed, not yet read by the program. TIOCOUTQ: written by it, not
+// yet taken in by the multiplexer.
+int MultiplexerWindow::QueuedBytes(unsigned long request) {
+  const std::string device = Terminal();
+  const int fd = device.empty() ? -1 : open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int queued = 0;
+  if (ioctl(fd, request, &queued) != 0) queued = -1;
+  close(fd);
+  return queued;
+}
+
+std::vector<std::string> MultiplexerWindow::ScreenCopy(bool withHistory) {
+  // The server writes a copy after the command has returned; a second one,
+  // made after it, says the first is whole.
+  const std::string number = std::to_string(++copies_);
+  const std::filesystem::path copy = folder_ / ("hardcopy." + number);
+  const std::filesystem::path done = folder_ / ("hardcopy.done." + number);
+  Run({"screen", "-S", SessionName, "-X", "eval", std::string("hardcopy ") + (withHistory ? "-h " : "") + copy.string(),
+       "hardcopy " + done.string()});
+  for (const auto deadline = Clock::now() + Patience; !std::filesystem::exists(done) && Clock::now() < deadline;) {
+    Pause();
+  }
+  std::vector<std::string> lines = LinesOf(ReadWhole(copy));
+  std::filesystem::remove(copy);
+  std::filesystem::remove(done);
+  return lines;
+}
+
+std::vector<std::string> MultiplexerWindow::Rows() {
+  std::vector<std::string> rows;
+  if (kind_ == Multiplexer::Tmux) {
+    rows = LinesOf(Run({"tmux", "-S", (folder_ / "sockets" / "tmux").string(), "capture-pane", "-p", "-t", SessionName}));
+  } else {
+    rows = ScreenCopy(false);  // the trailing blank rows left out
+  }
+  rows.resize(static_cast<std::size_t>(rows_));
+  return rows;
+}
+
+std::vector<std::string> MultiplexerWindow::History() {
+  std::vector<std::string> lines;
+  if (kind_ == Multiplexer::Tmux) {
+    const std::string socket = (folder_ / "sockets" / "tmux").string();
+    // Without a history, a capture of it would give the window's first row.
+    const std::string kept = Run({"tmux", "-S", socket, "display-message", "-p", "-t", SessionName, "#{history_size}"});
+    if (std::stoi(kept) > 0) {
+      lines = LinesOf(Run({"tmux", "-S", socket, "capture-pane", "-p", "-t", SessionName, "-S", "-", "-E", "-1"}));
+    }
+  } else {
+    lines = ScreenCopy(true);
+  }
+  // Blank lines are nobody's secret.
+  std::erase_if(lines, [](const std::string& line) { return line.empty(); });
+  return lines;
+}
+
+bool MultiplexerWindow::ShowsTheSame(int row, const std::string& held) const {
+  const std::string shown = View().TrimmedRow(row);
+  if (kind_ == Multiplexer::Tmux) return shown == held;
+  // screen's copy has one byte per cell: Latin-1 as it is, anything beyond
+  // it as some other byte. Such a row is compared up to there.
+  std::string latin1;
+  for (std::string_view rest = shown; !rest.empty();) {
+    const terminal::Utf8Character c = terminal::DecodeFirstCharacter(rest);
+    rest.remove_prefix(c.length);
+    if (c.codepoint > 0xFF) return held.starts_with(latin1);
+    latin1 += static_cast<char>(c.codepoint);
+  }
+  return latin1 == held;
+}
+
+bool MultiplexerWindow::Settled() {
+  const auto deadline = Clock::now() + Patience;
+  while (Clock::now() < deadline) {
+    client_->ReadOutput();
+    if (QueuedBytes(TIOCOUTQ) == 0) {
+      const std::vector<std::string> held = Rows();
+      for (auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
+        client_->ReadOutput();
+        bool same = true;
+        for (int row = 1; row <= rows_ && same; ++row) same = ShowsTheSame(row, held[static_cast<std::size_t>(row - 1)]);
+        if (same) return true;
+        Pause();
+      }
+    }
+    Pause();
+  }
+  return false;
+}
+
+void MultiplexerWindow::RunCommand(std::string_view line) {
+  client_->Type(std::string(line) + "\r");
+  typedToShell_ += line.size() + 1;
+}
+
+void MultiplexerWindow::Type(std::string_view keys) {
+  client_->Type(keys);
+  typed_ += keys.size();
+}
+
+bool MultiplexerWindow::WaitUntilWaiting() {
+  const auto deadline = Clock::now() + Patience;
+  while (Clock::now() < deadline) {
+    client_->ReadOutput();
+    const pid_t program = Program();
+    if (program < 0) {
+      if (program_ > 0) return false;  // it has ended
+    } else if (WaitsForAKey(program)) {
+      const unsigned long long read = ReadIoCounter(program, "rchar:");
+      if (program != program_) {
+        // Its first wait: what it read to start with is no key.
+        program_ = program;
+        readAtWait_ = read;
+        typed_ = 0;
+      }
+      if (read >= readAtWait_ + typed_ && QueuedBytes(TIOCINQ) == 0 && Settled()) {
+        readAtWait_ = ReadIoCounter(program, "rchar:");
+        typed_ = 0;
+        return true;
+      }
+    }
+    Pause();
+  }
+  return false;
+}
+
+bool MultiplexerWindow::WaitForPrompt() {
+  const auto deadline = Clock::now() + Patience;
+  while (Clock::now() < deadline) {
+    client_->ReadOutput();
+    const pid_t shell = Shell();
+    // At its prompt again only once it has read the command lines typed.
+    if (shell > 0 && Program() < 0 && WaitsForALine(shell) &&
+        ReadIoCounter(shell, "rchar:") >= shellReadAtPrompt_ + typedToShell_ && QueuedBytes(TIOCINQ) == 0 &&
+        Settled()) {
+      shellReadAtPrompt_ = ReadIoCounter(shell, "rchar:");
+      typedToShell_ = 0;
+      program_ = -1;
+      return true;
+    }
+    Pause();
+  }
+  return false;
+}
+
+int MultiplexerWindow::LastStatus() const {
+  std::istringstream recorded(ReadWhole(folder_ / "status"));
+  int status = -1;
+  recorded >> status;
+  return status;
+}
+
+std::string MultiplexerWindow::Modes() {
+  std::string modes = Run({"stty", "-g", "-F", Terminal()});
+  while (!modes.empty() && modes.back() == '\n') modes.pop_back();
+  return modes;
+}
+
+void MultiplexerWindow::WriteToTerminal(std::string_view bytes) {
+  const int fd = open(Terminal().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("the window's terminal");
+  const bool whole = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  if (!whole) throw std::runtime_error("write to the window's terminal");
+}
+
+void MultiplexerWindow::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  client_->Resize(rows, columns, true);
+}
+
+void MultiplexerWindow::SignalProgram(int number) {
+  const pid_t program = Program();
+  if (program > 0) kill(program, number);
+}
+
+}  // namespace mvz::testing

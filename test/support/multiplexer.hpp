@@ -1,0 +1,98 @@
+// tmux and GNU screen as a user meets them: the multiplexer's server with one
+// window of 80x25 holding a shell (sh), and a client attached to it on a
+// pseudo-terminal of the same size, whose screen (libvterm) is what the user
+// sees. The multiplexer's own record of the window (tmux capture-pane, screen
+// hardcopy) gives its text and its history. Sockets and files live in the
+// given folder, and the server ends with the object.
+//
+// Every wait polls for a state with a deadline, never sleeps a fixed time:
+// the program waiting for a key (or the shell for a line), nothing left in
+// the window's terminal on its way to the multiplexer, and the client showing
+// what the multiplexer holds.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "child_process.hpp"
+#include "vt_screen.hpp"
+
+namespace mvz::testing {
+
+enum class Multiplexer { Tmux, Screen, ScreenWithAlternateScreen };
+
+// "tmux", "screen" (Debian's defaults: no alternate screen) and
+// "screen_altscreen" (with "altscreen on").
+std::string NameOf(Multiplexer kind);
+
+class MultiplexerWindow {
+ public:
+  // The shell starts in `folder`; the environment variable MVZ holds the
+  // program's path, so that "$MVZ" runs it.
+  MultiplexerWindow(Multiplexer kind, const std::filesystem::path& folder);
+  ~MultiplexerWindow();
+  MultiplexerWindow(const MultiplexerWindow&) = delete;
+  MultiplexerWindow& operator=(const MultiplexerWindow&) = delete;
+
+  // A command line for the shell, typed with its Enter.
+  void RunCommand(std::string_view line);
+  // Keys for the program the shell runs, typed at the client.
+  void Type(std::string_view keys);
+  // Until the program waits for a key with all it sent shown; false if it
+  // ends first or a generous time passes.
+  bool WaitUntilWaiting();
+  // Until the program has ended and the shell waits at its prompt, with all
+  // shown; false after a generous time.
+  bool WaitForPrompt();
+  // The exit status the last program left ("$MVZ; echo $? >status").
+  [[nodiscard]] int LastStatus() const;
+
+  // The window's rows as the multiplexer holds them, trailing blanks off.
+  // GNU screen's copy has a byte per cell: Latin-1 for what Latin-1 has.
+  std::vector<std::string> Rows();
+  // The lines the window has let go into its history (its scrollback); for
+  // GNU screen the window's own rows too, its copy not telling them apart.
+  // Blank lines are left out.
+  std::vector<std::string> History();
+  // What the attached client shows.
+  [[nodiscard]] const VtScreen& View() const { return client_->Screen(); }
+  // The modes of the window's terminal, as "stty -g" prints them.
+  std::string Modes();
+  // Writes on the window's terminal as another program would (wall, write).
+  void WriteToTerminal(std::string_view bytes);
+  // Resizes the client's terminal; the multiplexer resizes the window.
+  void Resize(int rows, int columns);
+  // Sends a signal to the program the shell runs.
+  void SignalProgram(int number);
+
+ private:
+  std::string Run(const std::vector<std::string>& arguments);  // a command of the multiplexer
+  pid_t Shell();
+  pid_t Program();  // the shell's child that is not stopped, or -1
+  std::string Terminal();  // the window's terminal device
+  int QueuedBytes(unsigned long request);
+  // Until the client shows what the multiplexer holds.
+  bool Settled();
+  [[nodiscard]] bool ShowsTheSame(int row, const std::string& held) const;
+  std::vector<std::string> ScreenCopy(bool withHistory);  // GNU screen's hardcopy
+
+  Multiplexer kind_;
+  std::filesystem::path folder_;
+  std::unique_ptr<PtySession> client_;
+  int rows_ = 25;
+  int columns_ = 80;
+  pid_t shell_ = -1;
+  pid_t program_ = -1;                // the program being watched
+  unsigned long long readAtWait_ = 0;  // its bytes read at its last wait
+  unsigned long long typed_ = 0;       // keys typed for it since
+  unsigned long long shellReadAtPrompt_ = 0;  // the same for the shell
+  unsigned long long typedToShell_ = 0;
+  int copies_ = 0;                     // hardcopy files made
+};
+
+}  // namespace mvz::testing
