@@ -45,6 +45,24 @@ install_missing() {
   echo "cross-test: installing ${missing[*]}"
   "${apt[@]}" install "${missing[@]}" >/dev/null
 }
+
+# The development files of the terminal's libraries, where they cannot be
+# installed beside the native ones (their C headers' package is held at a
+# native version, a security update, that the architecture does not have):
+# their packages are unpacked into the build folder, and their pkg-config
+# files point there. The libraries themselves are installed as usual.
+unpack_development_files() {
+  local arch=$1 sysroot=$2 libs=$3 package
+  install_missing "libtinfo6:$arch" "libutf8proc2:$arch"
+  rm -rf "$sysroot"
+  mkdir -p "$sysroot/debs"
+  (cd "$sysroot/debs" && apt-get download "libncurses-dev:$arch" "libtinfo6:$arch" \
+    "libutf8proc-dev:$arch" "libutf8proc2:$arch" >/dev/null)
+  for package in "$sysroot"/debs/*.deb; do dpkg-deb -x "$package" "$sysroot"; done
+  sed -i -E "s#(=|-L|-I)/usr/#\1$sysroot/usr/#g; s#^prefix=/usr\$#prefix=$sysroot/usr#" \
+    "$sysroot/usr/lib/$libs/pkgconfig/"*.pc
+  echo "cross-test: $arch's terminfo and utf8proc development files unpacked into $sysroot"
+}
 updated=no
 for arch in "${arches[@]}"; do
   if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
@@ -55,8 +73,12 @@ done
 [ "$updated" = no ] || apt-get -o DPkg::Lock::Timeout=900 update >/dev/null
 install_missing qemu-user-static
 for arch in "${arches[@]}"; do
-  install_missing "g++-$(triplet "$arch")" "libc6:$arch=$(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")" "libstdc++6:$arch" \
-    "libncurses-dev:$arch" "libutf8proc-dev:$arch" "libgtest-dev:$arch" "libgmock-dev:$arch" "libvterm-dev:$arch"
+  libc=$(dpkg-query -W -f='${Version}' "libc6:$(dpkg --print-architecture)")
+  install_missing "g++-$(triplet "$arch")" "libc6:$arch=$libc" "libstdc++6:$arch" \
+    "libgtest-dev:$arch" "libgmock-dev:$arch" "libvterm-dev:$arch"
+  if ! install_missing "libc6-dev:$arch=$libc" "libncurses-dev:$arch" "libutf8proc-dev:$arch" 2>/dev/null; then
+    unpack_development_files "$arch" "$PWD/build-cross-$arch-sysroot" "$(multiarch "$arch")"
+  fi
 done
 tools/ensure-packages.sh tests
 
@@ -87,7 +109,7 @@ for arch in "${arches[@]}"; do
   host=$(triplet "$arch")
   libs=$(multiarch "$arch")
   start=$(date +%s)
-  PKG_CONFIG_LIBDIR="/usr/lib/$libs/pkgconfig:/usr/share/pkgconfig" \
+  PKG_CONFIG_LIBDIR="$PWD/build-cross-$arch-sysroot/usr/lib/$libs/pkgconfig:/usr/lib/$libs/pkgconfig:/usr/share/pkgconfig" \
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
       -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON \
       -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$arch" \
