@@ -176,6 +176,9 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   cfsetispeed(&given_, B38400);
   cfsetospeed(&given_, B38400);
   winsize size{25, 80, 0, 0};
+  // Learned now: learning it while the program starts would let the counters
+  // read before it go stale (process_watch.hpp).
+  (void)PpollNumber();
   pid_ = forkpty(&master_, nullptr, &given_, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty");
   if (pid_ == 0) {

@@ -48,9 +48,6 @@ unsigned long long ReadIoCounter(pid_t pid, std::string_view name) {
   return 0;
 }
 
-// The number /proc/PID/syscall gives ppoll, which is not the same on every
-// architecture (on a 32-bit one it may be ppoll_time64), and under qemu-user
-// is the host's own: it is read from a child of this process asleep there.
 const std::string& PpollNumber() {
   static const std::string number = [] {
     int ends[2];
