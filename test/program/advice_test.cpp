@@ -206,6 +206,10 @@ std::vector<AdviceCase> Cases() {
 
 TEST(Advice, EveryFailureSaysWhatToDoAndDoingItWorks) {
   for (const AdviceCase& c : Cases()) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's runtime needs descriptors of its own before main().
+    if (c.faulty.resource == RLIMIT_NOFILE) continue;
+#endif
     SCOPED_TRACE(c.what);
     DataDirectory dir;
     DataDirectory spare;
