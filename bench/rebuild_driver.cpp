@@ -35,7 +35,7 @@ int main() {
     state.totalScore = 80;
     flow::RegisterCandidate(state, console);
     state.rankPosition = records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore);
-    state.candidateCount = records::LoadRanking(state.dataDirectory);
+    state.candidateCount = records::LoadRanking(state.RankingPlace);
     state.totalScore = -1;
     flow::AppendEndMarker(state, console);
   } catch (const RunError& error) {

@@ -25,6 +25,8 @@ class FileHandle {
 
   [[nodiscard]] int Get() const { return fd_; }
   [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+  // Hands the descriptor over to the caller, who closes it.
+  [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
 
   // Our files are only read or already synced when closed, so close() has
   // nothing to report; it is not retried on EINTR (Linux frees the descriptor).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mvz/data_file_place.hpp"
 #include "mvz/file_handle.hpp"
 
 namespace mvz {
@@ -56,6 +57,10 @@ struct RunState {
   // candidate types anything more.
   FileHandle RegisterFile;
   FileHandle RankingFile;  // MVZ.SAI, opened at start-up and read for the rank position
+  // Where that ranking lives: MVZ.SAI itself, or the file the candidate's own
+  // link MVZ.SAI points to. The count and the rebuild go there, never along
+  // whatever MVZ.SAI stands for by then.
+  DataFilePlace RankingPlace;
 };
 
 }  // namespace mvz

@@ -3,6 +3,7 @@
 
 #include "flow/brasil.hpp"
 #include "flow/program.hpp"
+#include "mvz/translation.hpp"
 #include "terminal/pieces.hpp"
 
 namespace mvz::flow {
@@ -39,11 +40,14 @@ constexpr std::array Credits{
 
 }  // namespace
 
-void ShowClosingScreen(terminal::Console& console) {
+const char* RankingLeftNotice() { return Translated("The ranking is busy: the next test will bring it up to date."); }
+
+void ShowClosingScreen(terminal::Console& console, std::string_view bottomNotice) {
   console.ClearScreen();
   terminal::Draw(console, MakersLine);
   terminal::Draw(console, BrasilInColours);
   terminal::Draw(console, Credits);
+  if (!bottomNotice.empty()) console.ShowNotice(bottomNotice);
   console.ReadLetterLine();  // still light grey: what is typed shows
 }
 

@@ -19,7 +19,7 @@
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
 #include "records/durable_write.hpp"
-#include "records/message_bytes.hpp"
+#include "terminal/message_bytes.hpp"
 #include "terminal/system_calls.hpp"
 
 #ifndef MVZ_VERSION
@@ -96,19 +96,14 @@ int Misused(std::FILE* errors, const std::string& complaint) {
 
 // An argument as a message shows it: it comes from anywhere, so it never
 // reaches the terminal raw.
-std::string Shown(std::string_view argument) { return records::QuotedForMessage(argument, 80); }
+std::string Shown(std::string_view argument) { return terminal::QuotedForMessage(argument, 80); }
 
-// The current folder's path for a message, with control characters shown
-// as '?' so that an odd folder name cannot drive the terminal.
+// The current folder's path for a message, quoted as every outside byte is,
+// so that an odd folder name cannot drive the terminal.
 std::string FolderForMessages() {
   std::array<char, 4096> path{};
   if (getcwd(path.data(), path.size()) == nullptr) return Translated("the current folder");
-  std::string shown(path.data());
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) c = '?';
-  }
-  return shown;
+  return terminal::QuotedName(path.data());
 }
 
 // Writes all of `bytes` and waits for the disk; returns 0 or the error number.

@@ -4,15 +4,22 @@
 #include <fcntl.h>
 
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
+#include "records/ranking_place.hpp"
 
 namespace mvz::flow {
 
 void StartUp(RunState& state) {
   state.RegisterFile = records::OpenDataFile(state.dataDirectory, records::RegisterFileName, O_RDONLY);
-  state.RankingFile = records::OpenDataFile(state.dataDirectory, records::RankingFileName, O_RDONLY);
+  // The ranking's place is decided here, once: the count and the rebuild go
+  // there, whatever MVZ.SAI is made to stand for later.
+  records::FoundRanking ranking = records::FindRanking(state.dataDirectory);
+  state.RankingFile = std::move(ranking.file);
+  state.RankingPlace = std::move(ranking.place);
   state.logicScore = 0;
   state.reasoningScore = 0;
   state.memoryScore = 0;
@@ -21,40 +28,54 @@ void StartUp(RunState& state) {
 
 void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer) {
   StartUp(state);
+  // A report is never written into the register or the ranking, whatever
+  // name leads the printer to them.
+  printer.KeepApartFrom([&state] { return records::DataFileIdentities(state); });
+  std::string_view closingNotice;
   for (;;) {
     const std::int16_t openingChoice = ShowOpeningScreen(console);
     if (openingChoice == 1) {
       if (HelpMenu(console) == HelpOutcome::Back) continue;
     } else if (openingChoice == 2) {
-      RunTest(state, console, printer);
+      if (RunTest(state, console, printer) == TestOutcome::RankingLeftForTheNextTest) {
+        closingNotice = RankingLeftNotice();
+      }
     }
     break;
   }
-  ShowClosingScreen(console);
+  ShowClosingScreen(console, closingNotice);
 }
 
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       std::FILE* diagnostics) {
+                       terminal::OutputSink& diagnostics) {
   RunOutcome outcome;
-  const auto fail = [&](const RunError& error) {
-    console.ShowFailureMessage(error.Message());
-    std::fprintf(diagnostics, "mvz: %s\n", ExplanationOf(error).c_str());
-    outcome.exitStatus = error.ExitStatus();
-  };
+  std::optional<RunError> failure;
+  bool interrupted = false;
   try {
     RunProgram(state, console, printer);
   } catch (const RunError& error) {
-    fail(error);
+    failure = error;
   } catch (const std::bad_alloc&) {
     // Out of memory is a run-time error like any other; the files are as the
     // last completed step left them (what was loaded is freed by now).
-    fail(RunError(ErrorCode::HeapOverflow));
+    failure = RunError(ErrorCode::HeapOverflow);
   } catch (const CtrlBreak&) {
-    console.ShowBreak();
-    outcome.exitStatus = 255;
+    interrupted = true;
   } catch (const StopSignal& stop) {
     outcome.endSignal = stop.signal;
     outcome.exitStatus = 128 + stop.signal;
+  }
+  // From here on the terminal gets what it takes: a terminal that takes
+  // nothing, or a key or a signal, no longer holds the program up.
+  console.EndingRun();
+  diagnostics.EndingRun();
+  if (failure) {
+    console.ShowFailureMessage(failure->Message());
+    diagnostics.Write("mvz: " + ExplanationOf(*failure) + "\n");
+    outcome.exitStatus = failure->ExitStatus();
+  } else if (interrupted) {
+    console.ShowBreak();
+    outcome.exitStatus = 255;
   }
   console.Release();
   return outcome;

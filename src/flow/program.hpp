@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-
 #include <string>
+#include <string_view>
 
 #include "mvz/run_state.hpp"
 #include "terminal/console.hpp"
@@ -31,10 +30,11 @@ struct RunOutcome {
   int endSignal = 0;  // non-zero: the program must end by this signal instead
 };
 // RunProgram, with every early end turned into its outcome: a run-time error
-// shows its message (and its diagnostic line on `diagnostics`), Ctrl-Break
-// shows "^C". The console has handed the terminal back on return.
+// shows its message (and its diagnostic line on `diagnostics`, standard
+// error), Ctrl-Break shows "^C". The console has handed the terminal back on
+// return.
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       std::FILE* diagnostics);
+                       terminal::OutputSink& diagnostics);
 
 // Proves that both data files exist (run-time error 2 otherwise) and sets the
 // section scores to zero. The ranking stays open for the rank position.
@@ -47,20 +47,30 @@ enum class HelpOutcome { Back, Leave };
 // The help menu and its pages, until choice 4 (Back) or a number outside 1..4.
 HelpOutcome HelpMenu(terminal::Console& console);
 
+enum class TestOutcome {
+  Ranked,
+  RankingLeftForTheNextTest,  // recorded, but the ranking's lock was not to be had
+};
 // The four sections and everything after them, up to (not including) the
 // closing screen.
-void RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer);
+TestOutcome RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer);
 
 // The two steps of the test run that lead to a register append. Each opens
 // the register for appending before its keyboard wait. RegisterCandidate asks
 // for the name at column 16, row 12 (on a cleared screen, in white), reads it
 // in green into CandidateName and appends the candidate line; AppendEndMarker
 // waits for one more line with no prompt, then appends the end marker and
-// rebuilds the ranking.
+// rebuilds the ranking, unless another run holds the ranking's lock for
+// longer than the lock's patience.
 void RegisterCandidate(RunState& state, terminal::Console& console);
-void AppendEndMarker(RunState& state, terminal::Console& console);
+TestOutcome AppendEndMarker(RunState& state, terminal::Console& console);
 
-// The maker's credits and the distribution notice, then a wait for a line.
-void ShowClosingScreen(terminal::Console& console);
+// On the closing screen's bottom row when the ranking was left for the next
+// test to bring up to date.
+const char* RankingLeftNotice();
+
+// The maker's credits and the distribution notice, with `bottomNotice` (if
+// any) on the bottom row, then a wait for a line.
+void ShowClosingScreen(terminal::Console& console, std::string_view bottomNotice = {});
 
 }  // namespace mvz::flow

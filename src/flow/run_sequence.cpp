@@ -26,6 +26,12 @@ records::BusyWait PausesOf(terminal::SlowWait& slow) {
   return [&slow](int pauseMs) { slow.Until(-1, 0, pauseMs); };
 }
 
+// The long passes over the files hear Ctrl-C and the stop signals as the
+// keyboard waits do.
+records::StopCheck StopsOf(terminal::Console& console) {
+  return [&console] { console.CheckForStop(); };
+}
+
 }  // namespace
 
 void RegisterCandidate(RunState& state, terminal::Console& console) {
@@ -34,27 +40,26 @@ void RegisterCandidate(RunState& state, terminal::Console& console) {
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  {
-    terminal::SlowWait slow(console, LockNotice());
-    records::AppendCandidate(state.dataDirectory, records::CandidateLineOf(state), PausesOf(slow));
-  }
+  records::AppendCandidate(state.dataDirectory, records::CandidateLineOf(state));
   state.RegisterFile.Close();
 }
 
-void AppendEndMarker(RunState& state, terminal::Console& console) {
+TestOutcome AppendEndMarker(RunState& state, terminal::Console& console) {
   state.RegisterFile = records::OpenRegisterForAppending(state.dataDirectory);
   // The wait on the blank screen, read into the name field as it always was;
   // the name has been registered and printed by now.
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
   terminal::SlowWait slow(console, LockNotice());
-  records::AppendEndMarkerAndRebuildRanking(state.dataDirectory, records::EndMarkerLineOf(state.totalScore),
-                                            PausesOf(slow));
+  const records::RebuildOutcome rebuilt = records::AppendEndMarkerAndRebuildRanking(
+      state.dataDirectory, state.RankingPlace, records::EndMarkerLineOf(state.totalScore), PausesOf(slow),
+      StopsOf(console));
   state.RegisterFile.Close();
+  return rebuilt == records::RebuildOutcome::Rebuilt ? TestOutcome::Ranked : TestOutcome::RankingLeftForTheNextTest;
 }
 
-void RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+TestOutcome RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer) {
   // Before the first section: a result this folder cannot keep ends the run now.
-  records::CheckFolderCanRecord(state.dataDirectory);
+  records::CheckFolderCanRecord(state);
   // knowledgeScore keeps the zero of start-up: nothing can have changed it.
   state.reasoningScore = 0;
   state.memoryScore = 0;
@@ -75,14 +80,14 @@ void RunTest(RunState& state, terminal::Console& console, terminal::Printer& pri
   console.SetTextColor(Colour::White);
   RegisterCandidate(state, console);
   console.WriteLine();
-  state.rankPosition = records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore);
+  state.rankPosition = records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore, StopsOf(console));
   console.SetTextColor(Colour::Black);
-  state.candidateCount = records::LoadRanking(state.dataDirectory);
+  state.candidateCount = records::LoadRanking(state.RankingPlace, StopsOf(console));
   results::ShowResults(state, console, printer);
 
   console.ClearScreen();
   state.totalScore = -1;  // the number of the end-marker line
-  AppendEndMarker(state, console);
+  return AppendEndMarker(state, console);
 }
 
 }  // namespace mvz::flow

@@ -10,27 +10,33 @@
 #include <string>
 
 #include "mvz/translation.hpp"
-#include "terminal/link_rule.hpp"
+#include "terminal/message_bytes.hpp"
 #include "terminal/system_calls.hpp"
 
 namespace mvz::records {
 
 std::string FolderName(int directory) {
   std::array<char, 4096> path{};
-  if (directory == AT_FDCWD) return getcwd(path.data(), path.size()) != nullptr ? path.data() : ".";
+  if (directory == AT_FDCWD) {
+    return getcwd(path.data(), path.size()) != nullptr ? terminal::QuotedName(path.data()) : ".";
+  }
   const std::string link = "/proc/self/fd/" + std::to_string(directory);
   const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
-  return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length))
+  return length > 0 ? terminal::QuotedName({path.data(), static_cast<std::size_t>(length)})
                     : std::string(Translated("its folder"));
+}
+
+std::string FileInFolder(std::string_view name, int directory) {
+  return Formatted(Translated("%s in %s"), terminal::QuotedName(name).c_str(), FolderName(directory).c_str());
 }
 
 namespace {
 
 RunError NotARegularFile(int directory, std::string_view name, SourcePlace where) {
   return RunError(ErrorCode::FileAccessDenied,
-                  Formatted(Translated("%s in %s: not a regular file (a FIFO, a device, a folder or a socket); "
-                                       "it is not opened. Put the data file itself there"),
-                            std::string(name).c_str(), FolderName(directory).c_str()),
+                  FileInFolder(name, directory) + ": " +
+                      Translated("not a regular file (a FIFO, a device, a folder or a socket); it is not "
+                                 "opened. Put the data file itself there"),
                   where);
 }
 
@@ -66,6 +72,7 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ELOOP:
       return ErrorCode::FileAccessDenied;
     case EMFILE:
     case ENFILE:
@@ -75,65 +82,69 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
   }
 }
 
+terminal::FoundFile FindDataFile(int directory, std::string_view name, ErrorCode otherwise, SourcePlace where) {
+  terminal::Lookup lookup = terminal::LookUpOnce(directory, name);
+  if (lookup.foreignLinkOwner) {
+    throw RunError(ErrorCode::FileAccessDenied,
+                   FileInFolder(name, directory) + ": " +
+                       Formatted(Translated("a symbolic link of another user (uid %u) on the way, not "
+                                            "followed; its owner or the folder's owner may remove it, then "
+                                            "put the data file itself there"),
+                                 static_cast<unsigned>(*lookup.foreignLinkOwner)),
+                   where);
+  }
+  if (!lookup.found) throw FileError(OpenErrorCode(lookup.error, otherwise), directory, name, lookup.error, where);
+  if (!S_ISREG(lookup.found->status.st_mode)) throw NotARegularFile(directory, name, where);
+  return std::move(*lookup.found);
+}
+
 FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCode otherwise,
                         SourcePlace where) {
-  const std::string path(name);
-  const auto openWith = [&](int extra) {
-    return terminal::RetryOnInterrupt(
-        [&] { return openat(directory, path.c_str(), flags | extra | O_CLOEXEC | O_NOCTTY, 0644); });
-  };
   if ((flags & O_DIRECTORY) != 0) {
-    const int fd = openWith(0);
+    const std::string path(name);
+    const int fd = terminal::RetryOnInterrupt(
+        [&] { return openat(directory, path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) {
       const int error = errno;
       throw FileError(OpenErrorCode(error, otherwise), directory, name, error, where);
     }
     return FileHandle(fd);
   }
-  // Others who share the folder may have put anything under the name. The
-  // open never waits (O_NONBLOCK: a FIFO or a device), a link is followed
-  // only by the rule of UntrustedLinkOwner, and only a regular file is used.
-  const bool mayFollow = (flags & (O_NOFOLLOW | O_CREAT)) == 0;
-  int fd = openWith(O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ELOOP && mayFollow) {
-    if (const auto owner = terminal::UntrustedLinkOwner(directory, path.c_str())) {
-      throw RunError(ErrorCode::FileAccessDenied,
-                     Formatted(Translated("%s in %s: a symbolic link of another user (uid %u), not followed; "
-                                          "its owner or the folder's owner may remove it, then put the data "
-                                          "file itself there"),
-                               path.c_str(), FolderName(directory).c_str(), static_cast<unsigned>(*owner)),
-                     where);
-    }
-    fd = openWith(O_NONBLOCK);
-  }
+  const terminal::FoundFile found = FindDataFile(directory, name, otherwise, where);
+  const int fd = terminal::OpenFound(found, flags);
   if (fd < 0) {
     const int error = errno;
-    struct stat planted {};
-    if (fstatat(directory, path.c_str(), &planted, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(planted.st_mode) &&
-        !S_ISLNK(planted.st_mode)) {
-      throw NotARegularFile(directory, name, where);
-    }
     throw FileError(OpenErrorCode(error, otherwise), directory, name, error, where);
   }
-  FileHandle file(fd);
-  if (!S_ISREG(StatusOf(fd, where).st_mode)) throw NotARegularFile(directory, name, where);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return file;
+  return FileHandle(fd);
 }
 
 RunError FileError(ErrorCode code, int directory, std::string_view name, int error, SourcePlace where) {
   const std::string advice =
       code == ErrorCode::FileNotFound ? MissingFileAdvice(directory, name) : std::string(AdviceFor(code));
-  return RunError(code,
-                  Formatted(Translated("%s in %s: %s; %s"), std::string(name).c_str(),
-                            FolderName(directory).c_str(), std::strerror(error), advice.c_str()),
-                  where);
+  return RunError(code, FileInFolder(name, directory) + ": " + std::strerror(error) + "; " + advice, where);
 }
 
 struct stat StatusOf(int fd, SourcePlace where) {
   struct stat status {};
   if (fstat(fd, &status) != 0) throw RunError(ErrorCode::DiskRead, {}, where);
   return status;
+}
+
+std::vector<terminal::FileIdentity> DataFileIdentities(const RunState& state) {
+  std::vector<terminal::FileIdentity> known;
+  struct stat status {};
+  for (const FileHandle* file : {&state.RegisterFile, &state.RankingFile}) {
+    if (file->IsOpen() && fstat(file->Get(), &status) == 0) known.push_back(terminal::IdentityOf(status));
+  }
+  const auto lookUp = [&known](int folder, std::string_view name) {
+    if (const auto now = terminal::LookUpOnce(folder, name); now.found) {
+      known.push_back(terminal::IdentityOf(now.found->status));
+    }
+  };
+  lookUp(state.dataDirectory, RegisterFileName);
+  if (state.RankingPlace.folder.IsOpen()) lookUp(state.RankingPlace.folder.Get(), state.RankingPlace.name);
+  return known;
 }
 
 }  // namespace mvz::records

@@ -9,7 +9,7 @@
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
-#include "records/ranking_place.hpp"
+#include "records/rebuild_lock.hpp"
 
 namespace mvz::records {
 namespace {
@@ -18,40 +18,64 @@ namespace {
   throw RunError(ErrorCode::FileAccessDenied, why);
 }
 
+// A lock file that this user could not take, or that a mere reader of the
+// register could hold, would cost every later ranking.
+void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
+  const terminal::Lookup lookup = terminal::LookUpOnce(dataDirectory, LockFileName);
+  if (!lookup.found && lookup.error == ENOENT) return;  // the first rebuild makes it
+  const std::string where = FileInFolder(LockFileName, dataDirectory);
+  const std::string advice =
+      std::string("; ") + Translated("its owner or the folder's owner should remove it (a rebuild makes a new one)");
+  if (lookup.foreignLinkOwner) {
+    Refuse(where + ": " +
+           Formatted(Translated("a symbolic link of another user (uid %u)"),
+                     static_cast<unsigned>(*lookup.foreignLinkOwner)) +
+           advice);
+  }
+  if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) {
+    Refuse(where + ": " + Translated("not a regular file") + advice);
+  }
+  if (lookup.found->status.st_uid == geteuid()) return;  // its bits are set right at the rebuild
+  if (const std::string flaw = LockFileFlaw(lookup.found->status, registerStatus); !flaw.empty()) {
+    Refuse(where + ": " + Formatted(Translated("the ranking's lock file, but %s"), flaw.c_str()) + advice);
+  }
+  if (!terminal::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
+    Refuse(where + ": " +
+           Translated("the ranking's lock file, which this user may not open; give it the register's group and "
+                      "mode 660 (chgrp, chmod)"));
+  }
+}
+
 }  // namespace
 
-void CheckFolderCanRecord(int dataDirectory) {
-  (void)OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);  // its own error names what is wrong
+void CheckFolderCanRecord(const RunState& state) {
+  // Its own error names what is wrong.
+  const FileHandle register_ = OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR);
 
-  const RankingPlace ranking = FindRanking(dataDirectory);
+  const DataFilePlace& ranking = state.RankingPlace;
   const int folder = ranking.folder.Get();
-  const std::string name = ranking.name;
-  const std::string in = FolderName(folder);
+  const std::string where = FileInFolder(ranking.name, folder);
   const struct stat folderStatus = StatusOf(folder);
-  struct stat rankingStatus {};
-  if (fstatat(folder, ranking.name.c_str(), &rankingStatus, AT_SYMLINK_NOFOLLOW) != 0) {
-    Refuse(Formatted(Translated("%s in %s: the ranking cannot be looked at; check that it is there"), name.c_str(),
-                     in.c_str()));
-  }
   if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse(Formatted(Translated("%s in %s: this user may not write its folder, so the ranking cannot be "
-                                "replaced; make the folder writable by the candidates' group (chgrp GROUP, "
-                                "chmod 2775) or take the test in a folder of your own"),
-                     name.c_str(), in.c_str()));
+    Refuse(where + ": " +
+           Translated("this user may not write its folder, so the ranking cannot be replaced; make the folder "
+                      "writable by the candidates' group (chgrp GROUP, chmod 2775) or take the test in a "
+                      "folder of your own"));
   }
   const uid_t me = geteuid();
-  if ((folderStatus.st_mode & S_ISVTX) != 0 && me != 0 && rankingStatus.st_uid != me &&
+  if ((folderStatus.st_mode & S_ISVTX) != 0 && me != 0 && ranking.found.st_uid != me &&
       folderStatus.st_uid != me) {
-    Refuse(Formatted(Translated("%s in %s: in this sticky folder only the ranking's owner (uid %u) or the "
-                                "folder's may replace it; share a group folder instead (chgrp GROUP, "
-                                "chmod 2775, files 664)"),
-                     name.c_str(), in.c_str(), static_cast<unsigned>(rankingStatus.st_uid)));
+    Refuse(where + ": " +
+           Formatted(Translated("in this sticky folder only the ranking's owner (uid %u) or the folder's may "
+                                "replace it; share a group folder instead (chgrp GROUP, chmod 2775, files 664)"),
+                     static_cast<unsigned>(ranking.found.st_uid)));
   }
-  if (faccessat(folder, ranking.name.c_str(), W_OK, AT_EACCESS) != 0) {
-    Refuse(Formatted(Translated("%s in %s: the ranking is read-only for this user; make it writable "
-                                "(chmod 664) to take the test here"),
-                     name.c_str(), in.c_str()));
+  if (!terminal::MayAccess(state.RankingFile.Get(), W_OK)) {
+    Refuse(where + ": " +
+           Translated("the ranking is read-only for this user; make it writable (chmod 664) to take the test "
+                      "here"));
   }
+  CheckLockFile(state.dataDirectory, StatusOf(register_.Get()));
 }
 
 }  // namespace mvz::records

@@ -4,12 +4,23 @@
 // over as its first words; the rest of it is skipped unread. The file is read
 // in windows of a fixed size, so a line or a word of any length costs no
 // more memory than a short one.
+//
+// A hole of a sparse file (SEEK_DATA, SEEK_HOLE) reads as NUL bytes, which
+// are no separators: it holds no line end and is all one word. So a hole
+// costs one short window of NULs and is then jumped over, wherever what
+// follows in it could change nothing (the rest of a line being skipped, a
+// word already too long to be a number, the search for a line start): a
+// file of many gigabytes that uses no disk is read in no time.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +31,7 @@
 #include "records/data_files.hpp"
 #include "records/data_window.hpp"
 #include "records/number_word.hpp"
+#include "records/scan_options.hpp"
 
 namespace mvz::records {
 
@@ -59,9 +71,15 @@ class LineScanner {
  public:
   // `window` is the buffer the file is read into; `dataEnd` is where the
   // data ends at the latest (the file's size, or a character 26 found
-  // before).
-  LineScanner(int fd, off_t dataEnd, const AlignedBuffer& window)
-      : fd_(fd), dataEnd_(dataEnd), window_(window.Data()), capacity_(window.Size()) {}
+  // before). `stop`, if given, is asked every few milliseconds: only the
+  // thread that started the pass may be given one.
+  LineScanner(int fd, off_t dataEnd, const AlignedBuffer& window, const StopCheck* stop = nullptr)
+      : fd_(fd), dataEnd_(dataEnd), window_(window.Data()), capacity_(window.Size()), stop_(stop) {
+    struct stat status {};
+    // Fewer blocks than bytes: there may be holes to jump over.
+    sparse_ = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+              static_cast<off_t>(status.st_blocks) * 512 < status.st_size;
+  }
 
   // Hands `onLine` (bool(const ScannedLine&), false to stop) every line
   // that begins at an offset in [begin, end), with up to `Words` words each.
@@ -112,12 +130,21 @@ class LineScanner {
   }
 
 
+  // How often a long pass asks whether to stop.
+  static constexpr std::chrono::milliseconds StopCheckInterval{2};
+  // A hole is shown as this many NUL bytes at most: more than the longest
+  // number word, so that a word in it is known to be too long.
+  static constexpr std::size_t HoleWindow = 2 * (LongestNumberWord + 1);
+
   // Reads the window that starts at `offset`. The data ends early where the
   // file has shrunk and at a character 26.
   void Load(off_t offset) {
+    AskWhetherToStop();
     windowOffset_ = offset;
+    holeEnd_ = -1;
     const off_t left = std::max<off_t>(0, dataEnd_ - offset);
     const auto wanted = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(capacity_)));
+    if (wanted > 0 && sparse_ && LoadHole(offset, wanted)) return;
     const std::size_t got = wanted == 0 ? 0 : ReadWindow(fd_, window_, wanted, offset);
     windowEnd_ = window_ + got;
     if (got < wanted || offset + static_cast<off_t>(got) >= dataEnd_) ended_ = true;
@@ -127,6 +154,39 @@ class LineScanner {
       markOffset_ = offset + (windowEnd_ - window_);
       ended_ = true;
     }
+  }
+
+  void AskWhetherToStop() {
+    if (stop_ == nullptr || !*stop_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextStopCheck_) return;
+    nextStopCheck_ = now + StopCheckInterval;
+    (*stop_)();
+  }
+
+  // When `offset` lies in a hole: a window of its first NUL bytes (at most
+  // `wanted`, and HoleWindow), and where the hole ends. False where there is
+  // data, which is then read.
+  bool LoadHole(off_t offset, std::size_t wanted) {
+    const off_t data = lseek(fd_, offset, SEEK_DATA);
+    // No data after `offset` (ENXIO): the hole runs to the end.
+    const off_t holeEnd = data >= 0 ? std::min(data, dataEnd_) : errno == ENXIO ? dataEnd_ : offset;
+    if (holeEnd <= offset) return false;
+    const auto shown = static_cast<std::size_t>(
+        std::min<off_t>({static_cast<off_t>(wanted), static_cast<off_t>(HoleWindow), holeEnd - offset}));
+    std::memset(window_, 0, shown);
+    windowEnd_ = window_ + shown;
+    holeEnd_ = holeEnd;
+    if (offset + static_cast<off_t>(shown) >= dataEnd_) ended_ = true;
+    return true;
+  }
+
+  // Where the window after this one starts: past the rest of the hole the
+  // window lies in when `past` (the rest can change nothing), else right
+  // after it.
+  [[nodiscard]] off_t NextWindowOffset(bool past) const {
+    const off_t after = windowOffset_ + (windowEnd_ - window_);
+    return past && holeEnd_ > after ? holeEnd_ : after;
   }
 
   // The first line start in [begin, end) (a line starts after a line feed),
@@ -142,11 +202,12 @@ class LineScanner {
     off_t from = before;
     if (capacity_ % WindowAlignment == 0) from -= before % static_cast<off_t>(WindowAlignment);
     Load(from);
-    const char* search = window_ + (before - from);
     for (;;) {
-      // Line feeds at end - 1 or later start lines of the ranges after.
+      // Line feeds before `before` end lines of the range before; those at
+      // end - 1 or later start lines of the ranges after.
       const off_t loaded = windowEnd_ - window_;
-      const char* const limit = window_ + std::min(loaded, end - 1 - windowOffset_);
+      const char* const search = window_ + std::clamp<off_t>(before - windowOffset_, 0, loaded);
+      const char* const limit = window_ + std::clamp<off_t>(end - 1 - windowOffset_, 0, loaded);
       if (search < limit) {
         if (const void* lineFeed = std::memchr(search, '\n', static_cast<std::size_t>(limit - search))) {
           return windowOffset_ + (static_cast<const char*>(lineFeed) + 1 - window_);
@@ -154,8 +215,10 @@ class LineScanner {
       }
       // A character 26 in here belongs to the line the range before reads.
       if (ended_ || limit < windowEnd_) return -1;
-      Load(windowOffset_ + (windowEnd_ - window_));
-      search = window_;
+      // A hole holds no line feed.
+      const off_t next = NextWindowOffset(true);
+      if (next >= end - 1) return -1;
+      Load(next);
     }
   }
 
@@ -248,7 +311,11 @@ class LineScanner {
         ++at;
       }
       if (ended_) break;
-      Load(windowOffset_ + (windowEnd_ - window_));
+      // The rest of a hole changes nothing once the rest of the line is
+      // skipped, or the word it is in is too long to be a number already.
+      const bool holeChangesNothing =
+          words == Words || (inWord && kept_[static_cast<std::size_t>(words)].size() > LongestNumberWord);
+      Load(NextWindowOffset(holeChangesNothing));
       at = window_;
     }
     if (inWord) ++words;
@@ -267,6 +334,10 @@ class LineScanner {
   off_t dataEnd_;
   char* window_;
   std::size_t capacity_;
+  const StopCheck* stop_;
+  std::chrono::steady_clock::time_point nextStopCheck_{};
+  bool sparse_ = false;
+  off_t holeEnd_ = -1;      // where the hole the window shows ends, if it shows one
   off_t windowOffset_ = 0;  // the file offset of window_[0]
   const char* windowEnd_ = nullptr;
   bool ended_ = false;      // no data after windowEnd_

@@ -13,6 +13,7 @@
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
 #include "records/durable_write.hpp"
+#include "records/ranking_place.hpp"
 #include "terminal/system_calls.hpp"
 
 namespace mvz::records {
@@ -60,9 +61,9 @@ void SyncDirectory(int directory) {
 
 }  // namespace
 
-NewRankingFile::NewRankingFile(int dataDirectory, off_t writeBackStep)
-    : place_(FindRanking(dataDirectory)), directory_(place_.folder.Get()), writeBackStep_(writeBackStep) {
-  old_ = StatusOf(OpenDataFile(directory_, place_.name, O_RDONLY).Get());
+NewRankingFile::NewRankingFile(const DataFilePlace& place, int dataDirectory, off_t writeBackStep)
+    : place_(place), directory_(place.folder.Get()), writeBackStep_(writeBackStep), old_(place.found) {
+  CheckRankingStillThere(place_, dataDirectory);
 #ifdef O_TMPFILE
   const int fd = terminal::RetryOnInterrupt(
       [&] { return openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });

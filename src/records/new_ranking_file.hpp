@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "mvz/data_file_place.hpp"
 #include "mvz/file_handle.hpp"
-#include "records/ranking_place.hpp"
 
 namespace mvz::records {
 
@@ -22,10 +22,10 @@ class NewRankingFile {
   // The bytes between starts of their write-back.
   static constexpr off_t DefaultWriteBackStep = off_t{2} << 20;
 
-  // The old ranking must exist: run-time error 2 when it does not, and then
-  // nothing is created. Where MVZ.SAI is a link that may be followed, the
-  // file it points to is the one replaced, beside itself.
-  explicit NewRankingFile(int dataDirectory, off_t writeBackStep = DefaultWriteBackStep);
+  // The ranking at `place` (decided when the run began, in `dataDirectory`)
+  // must still be there (CheckRankingStillThere), or nothing is created. The
+  // new file takes the permission bits and owner the old one had then.
+  NewRankingFile(const DataFilePlace& place, int dataDirectory, off_t writeBackStep = DefaultWriteBackStep);
   NewRankingFile(const NewRankingFile&) = delete;
   NewRankingFile& operator=(const NewRankingFile&) = delete;
   // A file that has not replaced the ranking is removed (or, without a
@@ -47,7 +47,7 @@ class NewRankingFile {
   void CreateNamed();
   void LinkUnderNewName();
 
-  RankingPlace place_;
+  const DataFilePlace& place_;
   int directory_;  // place_'s folder
   off_t writeBackStep_;
   struct stat old_ {};

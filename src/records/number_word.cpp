@@ -3,7 +3,7 @@
 #include <string>
 
 #include "mvz/translation.hpp"
-#include "records/message_bytes.hpp"
+#include "terminal/message_bytes.hpp"
 
 namespace mvz::records {
 
@@ -11,7 +11,7 @@ RunError MalformedNumberError(std::string_view fileName, std::string_view word, 
   return RunError(ErrorCode::InvalidNumericFormat,
                   Formatted(Translated("%s line %llu: \"%s\" is not a number; mend or remove that line"),
                             std::string(fileName).c_str(), static_cast<unsigned long long>(line),
-                            QuotedForMessage(word).c_str()));
+                            terminal::QuotedForMessage(word).c_str()));
 }
 
 }  // namespace mvz::records

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "records/data_files.hpp"
+#include "records/ranking_place.hpp"
 #include "records/ranking_summary.hpp"
 #include "records/text_file_reader.hpp"
 
@@ -28,14 +29,14 @@ std::int16_t NextScore(TextFileReader& ranking, bool takeSeparator) {
 
 }  // namespace
 
-std::int64_t ComputeRankPosition(int rankingFd, std::int16_t total) {
-  return SummarizeRanking(rankingFd, total, RankingNeeds::RankPosition, ScanOptions::ForThisMachine())
+std::int64_t ComputeRankPosition(int rankingFd, std::int16_t total, const StopCheck& stop) {
+  return SummarizeRanking(rankingFd, total, RankingNeeds::RankPosition, ScanOptions::ForThisMachine(stop))
       .rankPosition;
 }
 
-std::int64_t LoadRanking(int dataDirectory) {
-  const FileHandle file = OpenDataFile(dataDirectory, RankingFileName, O_RDONLY);
-  return SummarizeRanking(file.Get(), 0, RankingNeeds::CandidateCount, ScanOptions::ForThisMachine())
+std::int64_t LoadRanking(const DataFilePlace& place, const StopCheck& stop) {
+  const FileHandle file = OpenRankingAt(place);
+  return SummarizeRanking(file.Get(), 0, RankingNeeds::CandidateCount, ScanOptions::ForThisMachine(stop))
       .candidateCount;
 }
 

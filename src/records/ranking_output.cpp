@@ -166,14 +166,22 @@ std::size_t FormatRankingBytes(const RankingLayout& layout, std::uint64_t offset
   return wanted;
 }
 
-OutputOptions OutputOptions::ForThisMachine() {
+OutputOptions OutputOptions::ForThisMachine(StopCheck stopCheck) {
   OutputOptions options;
   options.threads = WorkerThreadCount();
+  options.stopCheck = std::move(stopCheck);
   return options;
 }
 
-void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, const OutputOptions& options) {
-  NewRankingFile file(dataDirectory, options.writeBackStep);
+void WriteRankingFromCounts(const DataFilePlace& place, int dataDirectory, const RegisterCounts& counts,
+                            const OutputOptions& options) {
+  NewRankingFile file(place, dataDirectory, options.writeBackStep);
+  // A ranking of millions of lines takes a while to write: a request to stop
+  // is heard between two writes.
+  const auto append = [&](std::string_view bytes) {
+    if (options.stopCheck) options.stopCheck();
+    file.Append(bytes);
+  };
   const RankingLayout layout = LayOutRanking(counts.perValue);
   // No buffer bigger than the ranking: a small folder costs small buffers.
   const std::size_t bufferSize = static_cast<std::size_t>(
@@ -187,7 +195,7 @@ void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, con
   // Small rankings, one core, or no thread to be had: format and write in turn.
   const auto formatAndWriteInTurn = [&] {
     const AlignedBuffer buffer(bufferSize);
-    for (std::uint64_t k = 0; k < buffers; ++k) file.Append(bytesOf(k, buffer));
+    for (std::uint64_t k = 0; k < buffers; ++k) append(bytesOf(k, buffer));
   };
   const std::size_t slots = static_cast<std::size_t>(std::min<std::uint64_t>(buffers, MostBuffersInFlight));
   const unsigned formatters = static_cast<unsigned>(std::min<std::uint64_t>(options.threads, slots + 1));
@@ -236,7 +244,7 @@ void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, con
         for (std::uint64_t held = holds[s].load(); held != k + 1; held = holds[s].load()) holds[s].wait(held);
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize, layout.bytes - k * bufferSize));
-        file.Append({ring[s].Data(), length});
+        append({ring[s].Data(), length});
         freeFor[s].store(k + slots);
         freeFor[s].notify_all();
       }

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "mvz/data_file_place.hpp"
 #include "records/register_counts.hpp"
 
 namespace mvz::records {
@@ -37,12 +38,15 @@ struct OutputOptions {
   unsigned threads = 1;
   std::size_t bufferSize = 1 << 20;  // bytes per write
   std::int64_t writeBackStep = std::int64_t{2} << 20;
+  StopCheck stopCheck = {};  // asked between two writes
 
-  static OutputOptions ForThisMachine();
+  static OutputOptions ForThisMachine(StopCheck stopCheck = {});
 };
 
-// Replaces MVZ.SAI in `dataDirectory` with the ranking of `counts`: the same
-// bytes WriteRanking writes for the sorted totals, with the same guarantees.
-void WriteRankingFromCounts(int dataDirectory, const RegisterCounts& counts, const OutputOptions& options);
+// Replaces the ranking at `place` (decided when the run began in
+// `dataDirectory`) with the ranking of `counts`: the same bytes WriteRanking
+// writes for the sorted totals, with the same guarantees.
+void WriteRankingFromCounts(const DataFilePlace& place, int dataDirectory, const RegisterCounts& counts,
+                            const OutputOptions& options);
 
 }  // namespace mvz::records

@@ -2,28 +2,59 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <string>
 
+#include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "records/data_files.hpp"
 
 namespace mvz::records {
 
-RankingPlace FindRanking(int dataDirectory) {
-  // The open applies the link rule and refuses anything but a regular file.
-  (void)OpenDataFile(dataDirectory, RankingFileName, O_RDONLY);
+FoundRanking FindRanking(int dataDirectory) {
+  terminal::FoundFile found = FindDataFile(dataDirectory, RankingFileName);
+  const int fd = terminal::OpenFound(found, O_RDONLY);
+  if (fd < 0) {
+    const int error = errno;
+    throw FileError(OpenErrorCode(error, ErrorCode::DiskRead), dataDirectory, RankingFileName, error);
+  }
+  FoundRanking ranking;
+  ranking.file = FileHandle(fd);
+  ranking.place.folder = std::move(found.folder);
+  ranking.place.name = found.name;
+  ranking.place.found = found.status;
+  ranking.place.link = found.link;
+  return ranking;
+}
+
+void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
   const std::string name(RankingFileName);
-  std::array<char, 4096> target{};
-  const ssize_t length = readlinkat(dataDirectory, name.c_str(), target.data(), target.size() - 1);
-  if (length <= 0) return {OpenDataFile(dataDirectory, ".", O_RDONLY | O_DIRECTORY), name};
-  const std::string path(target.data(), static_cast<std::size_t>(length));
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return {OpenDataFile(dataDirectory, ".", O_RDONLY | O_DIRECTORY), path};
-  // A relative target is taken from the link's own folder, as the kernel does.
-  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-  return {OpenDataFile(dataDirectory, folder, O_RDONLY | O_DIRECTORY), path.substr(slash + 1)};
+  if (place.link) {
+    struct stat now {};
+    if (fstatat(dataDirectory, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int error = errno;
+      throw FileError(OpenErrorCode(error, ErrorCode::DiskRead), dataDirectory, RankingFileName, error);
+    }
+    if (terminal::IdentityOf(now) != terminal::IdentityOf(*place.link)) {
+      throw RunError(ErrorCode::FileAccessDenied,
+                     FileInFolder(RankingFileName, dataDirectory) + ": " +
+                         Translated("no longer the link it was when the test began, so the ranking was not "
+                                    "replaced (the next test brings it up to date); the result is in MVZ.DAD"));
+    }
+  }
+  struct stat there {};
+  if (fstatat(place.folder.Get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    throw FileError(OpenErrorCode(error, ErrorCode::DiskRead), place.folder.Get(), place.name, error);
+  }
+  if (S_ISDIR(there.st_mode)) {
+    throw FileError(ErrorCode::FileAccessDenied, place.folder.Get(), place.name, EISDIR);
+  }
+}
+
+FileHandle OpenRankingAt(const DataFilePlace& place) {
+  return OpenDataFile(place.folder.Get(), place.name, O_RDONLY);
 }
 
 }  // namespace mvz::records

@@ -1,19 +1,28 @@
 // What a finished test does to the records after its result screen: the end
-// marker and the new ranking, as one update of the register.
+// marker, then the new ranking.
 #pragma once
 
 #include <string_view>
 
-#include "records/register_lock.hpp"
+#include "mvz/data_file_place.hpp"
+#include "records/rebuild_lock.hpp"
+#include "records/scan_options.hpp"
 
 namespace mvz::records {
 
-// Takes the register lock (running `busy` while another holds it), appends
-// `endMarkerLine` to the file that is the register by then, then loads the
-// register's totals, sorts them and replaces the ranking, all before the
-// lock is let go: the rebuild always sees its own marker last, and no other
-// run appends in between.
-void AppendEndMarkerAndRebuildRanking(int dataDirectory, std::string_view endMarkerLine,
-                                      const BusyWait& busy = {});
+enum class RebuildOutcome {
+  Rebuilt,
+  LeftForTheNextTest,  // the lock was not to be had: the next rebuild counts this test
+};
+
+// Appends `endMarkerLine` to the file that is the register at that moment,
+// with no lock, so the result is recorded whatever locks others hold. Then,
+// under the rebuild lock (RebuildLock, with `busy` pausing while another run
+// holds it), loads the register's totals as they are by then, sorts them and
+// replaces the ranking at `ranking`, the place decided when the run began.
+// `stop` is asked now and then during the long passes.
+RebuildOutcome AppendEndMarkerAndRebuildRanking(int dataDirectory, const DataFilePlace& ranking,
+                                                std::string_view endMarkerLine, const BusyWait& busy = {},
+                                                const StopCheck& stop = {});
 
 }  // namespace mvz::records

@@ -195,13 +195,15 @@ RankingSummary SummarizeRanking(int rankingFd, std::int16_t total, RankingNeeds 
   // A range where every reading has found all it looks for, or where the
   // data ends, is the last one anyone needs.
   std::atomic<std::size_t> lastNeeded{ranges - 1};
-  const auto readRanges = [&](const AlignedBuffer& window, bool justOne) {
+  // Only the thread that started the pass asks whether to stop.
+  const StopCheck* const stop = options.stopCheck ? &options.stopCheck : nullptr;
+  const auto readRanges = [&](const AlignedBuffer& window, bool justOne, const StopCheck* stopCheck) {
     for (;;) {
       const std::size_t range = nextRange.fetch_add(1);
       if (range > lastNeeded.load()) return;
       const off_t begin = beginOf(range);
       const off_t end = std::min<off_t>(dataEnd, beginOf(range + 1));
-      LineScanner scanner(rankingFd, dataEnd, window);
+      LineScanner scanner(rankingFd, dataEnd, window, stopCheck);
       const RangeReadings& readings = results[range] = ReadRange(
           scanner, begin, end, reader, [&] { return range <= lastNeeded.load(std::memory_order_relaxed); });
       if (readings.scan.markFound || (reader.Done(readings.From(false)) && reader.Done(readings.From(true)))) {
@@ -214,10 +216,15 @@ RankingSummary SummarizeRanking(int rankingFd, std::int16_t total, RankingNeeds 
   };
   const std::size_t windowSize = WindowSizeFor(dataEnd, options);
   const AlignedBuffer window(windowSize);
-  readRanges(window, true);
+  readRanges(window, true, stop);
   if (lastNeeded.load() > 0) {
-    WorkerThreads helpers(threads, [&](unsigned) { readRanges(AlignedBuffer(windowSize), false); });
-    readRanges(window, false);
+    WorkerThreads helpers(threads, [&](unsigned) { readRanges(AlignedBuffer(windowSize), false, nullptr); });
+    try {
+      readRanges(window, false, stop);
+    } catch (...) {
+      lastNeeded.store(0);  // the helpers take no more ranges
+      throw;
+    }
     helpers.Join();
   }
 

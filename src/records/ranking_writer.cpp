@@ -65,8 +65,8 @@ class LineChunk {
 
 }  // namespace
 
-void WriteRanking(int dataDirectory, const ScoreArray& scores, std::int64_t n) {
-  NewRankingFile ranking(dataDirectory);
+void WriteRanking(const DataFilePlace& place, int dataDirectory, const ScoreArray& scores, std::int64_t n) {
+  NewRankingFile ranking(place, dataDirectory);
   const auto count = std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(scores.size()));
   auto lines = std::make_unique<LineChunk>();
   PositionText position;

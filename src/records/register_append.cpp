@@ -1,13 +1,13 @@
 #include "records/register_append.hpp"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <string>
 
 #include "mvz/run_error.hpp"
@@ -20,6 +20,8 @@ namespace {
 
 constexpr off_t MarkSearchLength = 128;
 
+[[noreturn]] void WriteFailed(int error) { throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RegisterFileName, error); }
+
 // Reads exactly `length` bytes at `offset` into `into`.
 void ReadAt(int fd, char* into, std::size_t length, off_t offset) {
   while (length > 0) {
@@ -31,49 +33,75 @@ void ReadAt(int fd, char* into, std::size_t length, off_t offset) {
   }
 }
 
-void CutAt(int fd, off_t length) {
-  if (terminal::RetryOnInterrupt([&] { return ftruncate(fd, length); }) != 0) {
-    throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RegisterFileName, errno);
-  }
-}
-
-// The length of the data: up to the first character 26 among the last 128
-// bytes, or the whole file. The file is cut there.
-off_t DataLength(int fd) {
+// What the end of the data needs before a new line can follow it, with a
+// character 26 among the last 128 bytes blanked out first.
+std::string_view LineEndNeeded(int fd) {
   const off_t length = StatusOf(fd).st_size;
+  if (length == 0) return {};
   const off_t tailStart = std::max<off_t>(0, length - MarkSearchLength);
   std::array<char, MarkSearchLength> tail{};
   const auto tailLength = static_cast<std::size_t>(length - tailStart);
   ReadAt(fd, tail.data(), tailLength, tailStart);
   const auto* mark = std::find(tail.data(), tail.data() + tailLength, EndOfDataMark);
-  if (mark == tail.data() + tailLength) return length;
-  const off_t dataLength = tailStart + (mark - tail.data());
-  CutAt(fd, dataLength);
-  return dataLength;
-}
-
-// What the last line still needs before a new line can follow it.
-std::string_view MissingLineEnd(int fd, off_t dataLength) {
-  if (dataLength == 0) return {};
-  char last = 0;
-  ReadAt(fd, &last, 1, dataLength - 1);
+  if (mark != tail.data() + tailLength) {
+    // Everyone who appends sees the mark until it is blanked, and blanks the
+    // same bytes with the same ones, so two candidates at once do no harm.
+    std::string blanks(static_cast<std::size_t>(tail.data() + tailLength - mark), ' ');
+    blanks.back() = '\n';
+    if (!terminal::WriteAll(fd, blanks, tailStart + (mark - tail.data()))) WriteFailed(errno);
+    return {};
+  }
+  const char last = tail[tailLength - 1];
   if (last == '\n') return {};
   if (last == '\r') return "\n";
   return "\r\n";
 }
 
+// Asks for the room `length` more bytes take at the end, so that the write
+// does not stop short: the file-size limit, then the blocks themselves.
+void MakeRoom(int fd, std::size_t length) {
+  const off_t end = StatusOf(fd).st_size;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(end) + length > limit.rlim_cur) {
+    WriteFailed(EFBIG);
+  }
+  // Blocks past the end that the line will fill; a file system that cannot
+  // reserve them beforehand is simply written.
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(length)) != 0 && errno != EOPNOTSUPP &&
+      errno != ENOSYS && errno != EINTR) {
+    WriteFailed(errno);
+  }
+}
+
+// Takes back the `written` bytes that end at the descriptor's offset, if
+// they are still the end of the file: nothing anyone else appended is cut.
+void TakeBack(int fd, off_t written) {
+  const off_t ours = lseek(fd, 0, SEEK_CUR);
+  struct stat now {};
+  if (written <= 0 || ours < written || fstat(fd, &now) != 0 || now.st_size != ours) return;
+  if (ftruncate(fd, ours - written) == 0) (void)SyncToDisk(fd);
+}
+
 }  // namespace
 
 void AppendRegisterLine(int fd, std::string_view line) {
-  const off_t dataLength = DataLength(fd);
-  std::string bytes(MissingLineEnd(fd, dataLength));
+  // Blanks are written where they belong, the line at the end, whatever the
+  // end is by the time it is written.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) WriteFailed(errno);
+  std::string bytes(LineEndNeeded(fd));
   bytes += line;
-  if (terminal::WriteAll(fd, bytes, dataLength) && SyncToDisk(fd)) return;
-  const int error = errno;
-  // Take back whatever part of the line reached the file. If even that fails
-  // there is nothing better left to do than to report the write error.
-  if (ftruncate(fd, dataLength) == 0) (void)SyncToDisk(fd);
-  throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RegisterFileName, error);
+  MakeRoom(fd, bytes.size());
+  if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(errno);
+  // One write: split in two, another candidate's line could land between.
+  const ssize_t written = terminal::RetryOnInterrupt([&] { return write(fd, bytes.data(), bytes.size()); });
+  if (written == static_cast<ssize_t>(bytes.size()) && SyncToDisk(fd)) return;
+  const int error = written < 0 ? errno : written < static_cast<ssize_t>(bytes.size()) ? ENOSPC : errno;
+  // If even taking it back fails there is nothing better left to do than to
+  // report the write error.
+  TakeBack(fd, std::max<ssize_t>(written, 0));
+  WriteFailed(error);
 }
 
 }  // namespace mvz::records

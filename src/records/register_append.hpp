@@ -1,5 +1,6 @@
 // Adding a line to the register: the whole line or nothing, on the disk
-// before the run goes on.
+// before the run goes on, and with no lock: other candidates may add theirs
+// at the same moment, and nobody's lock can keep a result out.
 #pragma once
 
 #include <string_view>
@@ -7,13 +8,21 @@
 namespace mvz::records {
 
 // Appends `line` (which carries its own line end) to the register open for
-// reading and writing as `fd`. The caller holds the register lock.
+// reading and writing as `fd`. The line goes in with a single write at the
+// end of the file (O_APPEND), which the kernel never mixes with another
+// writer's, and nothing already in the file is ever cut: it may be another
+// candidate's line.
 //
-// A character 26 in the last 128 bytes is where the old data ended, so the
-// file is first cut there. If the last line then lacks its line end, one is
-// written first, so that no line is ever glued to another. If the write or
-// its flush to disk fails, the file is cut back to where the line began and
-// the run ends with run-time error 101.
+// A character 26 among the last 128 bytes is where the old data ended (a
+// register made on DOS): it and what follows it are overwritten where they
+// stand with blanks and a line feed, a blank line that the readers pass
+// over, so that what is appended counts as data. If the last line lacks its
+// line end, the write begins with one, so that no line is ever glued to
+// another. Room for the line is asked for first (the file-size limit, the
+// disk), so that a full disk leaves no part of a line behind; should a write
+// still stop short, or its flush to disk fail, what it wrote is taken back
+// while it is still the end of the file, and the run ends with run-time
+// error 101.
 void AppendRegisterLine(int fd, std::string_view line);
 
 }  // namespace mvz::records

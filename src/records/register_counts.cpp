@@ -109,12 +109,14 @@ std::optional<RegisterCounts> CountUpTo(int registerFd, off_t dataEnd, const Sca
   const auto work = [&](unsigned thread) {
     const AlignedBuffer window(WindowSizeFor(dataEnd, options));
     tallies[thread] = std::make_unique<ValueTally>();
+    // Only this thread, which started the pass, asks whether to stop.
+    const StopCheck* stop = thread == 0 && options.stopCheck ? &options.stopCheck : nullptr;
     for (;;) {
       const std::size_t range = nextRange.fetch_add(1);
       if (range > lastNeeded.load()) return;
       const auto begin = static_cast<off_t>(range * rangeSize);
       const off_t end = std::min<off_t>(dataEnd, begin + static_cast<off_t>(rangeSize));
-      LineScanner scanner(registerFd, dataEnd, window);
+      LineScanner scanner(registerFd, dataEnd, window, stop);
       RangeResult& result = results[range] = CountRange(scanner, begin, end, *tallies[thread]);
       if (result.scan.markFound) result.markOffset = scanner.MarkOffset();
       if (result.malformed || result.scan.markFound) {
@@ -125,7 +127,12 @@ std::optional<RegisterCounts> CountUpTo(int registerFd, off_t dataEnd, const Sca
     }
   };
   WorkerThreads helpers(threads, work);
-  work(0);
+  try {
+    work(0);
+  } catch (...) {
+    lastNeeded.store(0);  // the helpers take no more ranges
+    throw;
+  }
   helpers.Join();
 
   // In file order: the first malformed word or character 26 decides.
@@ -179,9 +186,9 @@ RegisterCounts CountRegisterTotals(int registerFd, const ScanOptions& options) {
   throw RunError(ErrorCode::DiskRead);  // a 26 before the first one: the file changed under us
 }
 
-RegisterCounts LoadRegisterCounts(int dataDirectory) {
+RegisterCounts LoadRegisterCounts(int dataDirectory, const StopCheck& stop) {
   const FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDONLY);
-  return CountRegisterTotals(file.Get(), ScanOptions::ForThisMachine());
+  return CountRegisterTotals(file.Get(), ScanOptions::ForThisMachine(stop));
 }
 
 }  // namespace mvz::records

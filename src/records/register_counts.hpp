@@ -23,7 +23,8 @@ struct RegisterCounts {
 // the same run-time error 106 naming the same line.
 RegisterCounts CountRegisterTotals(int registerFd, const ScanOptions& options);
 
-// The same for MVZ.DAD in `dataDirectory`, with a thread per CPU.
-RegisterCounts LoadRegisterCounts(int dataDirectory);
+// The same for MVZ.DAD in `dataDirectory` as it is now, with a thread per
+// CPU; `stop` is asked now and then on the way.
+RegisterCounts LoadRegisterCounts(int dataDirectory, const StopCheck& stop = {});
 
 }  // namespace mvz::records

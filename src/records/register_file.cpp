@@ -7,7 +7,6 @@
 
 #include "records/data_files.hpp"
 #include "records/register_append.hpp"
-#include "records/register_lock.hpp"
 #include "records/text_file_reader.hpp"
 
 namespace mvz::records {
@@ -46,9 +45,9 @@ FileHandle OpenRegisterForAppending(int dataDirectory) {
   return OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
 }
 
-void AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy) {
-  const RegisterLock lock(dataDirectory, busy);
-  AppendRegisterLine(lock.Fd(), line);
+void AppendCandidate(int dataDirectory, std::string_view line) {
+  const FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
+  AppendRegisterLine(file.Get(), line);
 }
 
 void LoadRegisterTotals(int dataDirectory, ScoreArray& scores, std::int64_t& count) {

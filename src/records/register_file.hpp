@@ -9,7 +9,6 @@
 
 #include "mvz/file_handle.hpp"
 #include "mvz/run_state.hpp"
-#include "records/register_lock.hpp"
 
 namespace mvz::records {
 
@@ -27,9 +26,10 @@ std::string EndMarkerLineOf(std::int16_t number);
 // the candidate types anything more.
 FileHandle OpenRegisterForAppending(int dataDirectory);
 
-// Appends the candidate line, under the register lock, to the file that is
-// the register once the lock is held. `busy` runs while another holds it.
-void AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy = {});
+// Appends the candidate line to the file that is the register at that
+// moment (a register saved by an editor meanwhile keeps every line). No lock
+// is waited for.
+void AppendCandidate(int dataDirectory, std::string_view line);
 
 // Loads the first number of every register line but the last into `scores`,
 // in file order, and sets `count` to how many there are.

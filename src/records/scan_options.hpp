@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 
 #include "records/worker_threads.hpp"
 
 namespace mvz::records {
+
+// Asked now and then by the thread that started a long pass (never by its
+// helpers): ends the run by throwing when the candidate or a signal has
+// asked to stop (Ctrl-C, SIGTERM...). Empty: nothing to ask.
+using StopCheck = std::function<void()>;
 
 struct ScanOptions {
   unsigned threads = 1;
@@ -17,8 +23,13 @@ struct ScanOptions {
   std::size_t rangeSize = 1 << 20;
   // Bytes each thread reads at a time.
   std::size_t windowSize = 1 << 18;
+  StopCheck stopCheck = {};
 
-  static ScanOptions ForThisMachine() { return ScanOptions{WorkerThreadCount()}; }
+  static ScanOptions ForThisMachine(StopCheck stopCheck = {}) {
+    ScanOptions options{WorkerThreadCount()};
+    options.stopCheck = std::move(stopCheck);
+    return options;
+  }
 };
 
 // The ranges a file of `size` bytes is cut into: never more than a few

@@ -54,6 +54,10 @@ class OutputSink {
   // The console is about to take the terminal's screen (true) or has just
   // handed it back (false), so that a fatal signal can hand it back too.
   virtual void NoteScreenTaken(bool /*taken*/) {}
+  // The run is ending: from now on a write gets as far as the output takes
+  // it, and a key or a signal that ends a wait drops the rest instead of
+  // ending the run (which is over) once more.
+  virtual void EndingRun() {}
 };
 
 class Console {
@@ -102,6 +106,12 @@ class Console {
   // signals that end a line wait end too. True once `fd` is ready, false when
   // `timeoutMs` have passed first.
   bool WaitForDevice(int fd, short events, int timeoutMs);
+  // Without waiting: ends the run as a wait would if Ctrl-C has been typed or
+  // a signal has come that ends it (for long work between two waits).
+  void CheckForStop() { (void)WaitForDevice(-1, 0, 0); }
+  // The run is over (OutputSink::EndingRun): what is written from now on
+  // cannot hold the program up.
+  void EndingRun() { output_.EndingRun(); }
   // One line on the bottom row saying why the program waits, over whatever
   // is there; HideNotice puts back what it covered.
   void ShowNotice(std::string_view text);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,7 @@
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
-#include "terminal/link_rule.hpp"
+#include "terminal/message_bytes.hpp"
 #include "terminal/slow_wait.hpp"
 #include "terminal/system_calls.hpp"
 
@@ -20,6 +21,11 @@ namespace mvz::terminal {
 namespace {
 
 constexpr std::string_view DefaultPrinter = "LPT1";
+
+// Opened and written without blocking: a device that is not ready must not
+// hold the program where no key can reach it. A FIFO without a reader is a
+// printer that is not there at all.
+constexpr int PrinterFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 }  // namespace
 
@@ -30,59 +36,79 @@ std::string PrinterPathFromEnvironment() {
 
 RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
   return RunError(code,
-                  Formatted(Translated("printer %s: %s; %s"), path_.c_str(), std::strerror(error),
+                  Formatted(Translated("printer %s: %s; %s"), QuotedName(path_).c_str(), std::strerror(error),
                             std::string(AdviceFor(code)).c_str()),
                   where);
+}
+
+RunError Printer::Refusal(const char* format, SourcePlace where) const {
+  return RunError(ErrorCode::PrinterWriteFault, Formatted(format, QuotedName(path_).c_str()), where);
 }
 
 void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
 
 void Printer::WriteLine(std::string_view text) { Send(std::string(text) + "\r\n"); }
 
-void Printer::Send(const std::string& bytes) {
-  if (!device_.IsOpen()) {
-    // Opened and written without blocking: a device that is not ready must
-    // not hold the program where no key can reach it. A FIFO without a
-    // reader is a printer that is not there at all.
-    // The default spool file sits in a folder others may write to, so a link
-    // there is followed only by the link rule; a printer named in
-    // MVZ_PRINTER is the user's own choice and is taken as given.
-    constexpr int Flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const bool spoolFile = path_ == DefaultPrinter;
-    int fd = open(path_.c_str(), Flags | (spoolFile ? O_NOFOLLOW : 0), 0666);
-    struct stat planted {};
-    // ELOOP as a rule; some kernels refuse such a link in a sticky folder with EACCES.
-    if (fd < 0 && spoolFile && lstat(path_.c_str(), &planted) == 0 && S_ISLNK(planted.st_mode)) {
-      if (const auto owner = UntrustedLinkOwner(AT_FDCWD, path_.c_str())) {
+void Printer::Open() {
+  const bool spoolFile = path_ == DefaultPrinter;
+  int fd = -1;
+  if (!spoolFile) {
+    // A printer named in MVZ_PRINTER is the user's own choice, taken as given.
+    fd = RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
+  } else {
+    // The default spool file sits in a folder others may write to: made or
+    // opened without following a link, and a link there is looked up once
+    // and followed only when it is the user's own.
+    fd = RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
+    // ELOOP for a link as a rule; a sticky folder may refuse with EACCES.
+    if (fd < 0 && (errno == ELOOP || errno == EACCES)) {
+      const int error = errno;
+      const Lookup lookup = LookUpOnce(AT_FDCWD, path_);
+      if (lookup.foreignLinkOwner) {
         throw RunError(ErrorCode::PrinterWriteFault,
                        Formatted(Translated("printer %s: a symbolic link of another user (uid %u), not "
                                             "followed; remove it, or set MVZ_PRINTER to the printer"),
-                                 path_.c_str(), static_cast<unsigned>(*owner)));
+                                 QuotedName(path_).c_str(), static_cast<unsigned>(*lookup.foreignLinkOwner)));
       }
-      fd = open(path_.c_str(), Flags, 0666);
-    }
-    if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
-    device_ = FileHandle(fd);
-    // A spool file with a second name may be another file in disguise (the
-    // register, say): the report is not written into it.
-    struct stat status {};
-    if (spoolFile && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1) {
-      device_.Close();
-      throw RunError(ErrorCode::PrinterWriteFault,
-                     Formatted(Translated("printer %s: a file with other names (a hard link), not written; "
-                                          "remove it, or set MVZ_PRINTER to the printer"),
-                               path_.c_str()));
+      if (!lookup.found || !lookup.found->link) throw Failure(ErrorCode::PrinterWriteFault, lookup.found ? error : lookup.error);
+      fd = OpenFound(*lookup.found, PrinterFlags);
     }
   }
+  if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
+  FileHandle device(fd);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
+  if (S_ISREG(status.st_mode)) {
+    // A spool file with a second name may be another file in disguise.
+    if (spoolFile && status.st_nlink > 1) {
+      throw Refusal(Translated("printer %s: a file with other names (a hard link), not written; "
+                               "remove it, or set MVZ_PRINTER to the printer"));
+    }
+    // Compared on the descriptor itself, so that no name swapped or linked
+    // meanwhile gets the report into a data file.
+    if (dataFiles_) {
+      const std::vector<FileIdentity> known = dataFiles_();
+      if (std::find(known.begin(), known.end(), IdentityOf(status)) != known.end()) {
+        throw Refusal(Translated("printer %s: the register or the ranking itself, not written; set "
+                                 "MVZ_PRINTER to the printer"));
+      }
+    }
+  }
+  device_ = std::move(device);
+}
+
+void Printer::Send(const std::string& bytes) {
+  if (!device_.IsOpen()) Open();
   std::optional<SlowWait> slow;
   const auto waitForThePrinter = [&] {
     if (console_ == nullptr) {
       pollfd watched{device_.Get(), POLLOUT, 0};
       poll(&watched, 1, -1);
-      return;
+      return true;
     }
     if (!slow) slow.emplace(*console_, Translated("Waiting for the printer... (Ctrl-C ends the wait)"));
     slow->Until(device_.Get(), POLLOUT);
+    return true;
   };
   if (!WriteAll(device_.Get(), bytes, std::nullopt, waitForThePrinter)) {
     // No space is what a printer out of paper reports.

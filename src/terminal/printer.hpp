@@ -1,13 +1,16 @@
 // The printer channel: a file or device that printed reports are appended to.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "mvz/file_handle.hpp"
-#include "terminal/console.hpp"
 #include "mvz/run_error.hpp"
+#include "terminal/console.hpp"
+#include "terminal/file_lookup.hpp"
 
 namespace mvz::terminal {
 
@@ -27,16 +30,26 @@ class Printer {
   explicit Printer(std::string path, Console* console = nullptr)
       : path_(std::move(path)), console_(console) {}
 
+  // The files the printer must never be, asked for when it is opened (the
+  // register and the ranking): a printer that turns out to be one of them,
+  // whatever name led to it, is run-time error 160 and is not written.
+  void KeepApartFrom(std::function<std::vector<FileIdentity>()> dataFiles) { dataFiles_ = std::move(dataFiles); }
+
   void WriteText(std::string_view text);
   void WriteLine(std::string_view text = {});
 
  private:
+  void Open();
   void Send(const std::string& bytes);
   // The run-time error for a failed printer operation, naming the printer.
   [[nodiscard]] RunError Failure(ErrorCode code, int error, SourcePlace where = SourcePlace::Here()) const;
+  // Error 160 for a printer that is not written to: `format` is a translated
+  // text whose one %s is the printer's quoted name.
+  [[nodiscard]] RunError Refusal(const char* format, SourcePlace where = SourcePlace::Here()) const;
 
   std::string path_;
   Console* console_;
+  std::function<std::vector<FileIdentity>()> dataFiles_;
   FileHandle device_;
 };
 

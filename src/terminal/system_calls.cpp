@@ -5,14 +5,15 @@
 namespace mvz::terminal {
 
 bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
-              const std::function<void()>& whenNotReady) {
+              const std::function<bool()>& whenNotReady) {
   while (!bytes.empty()) {
     const ssize_t written = RetryOnInterrupt([&] {
       return offset ? pwrite(fd, bytes.data(), bytes.size(), *offset) : write(fd, bytes.data(), bytes.size());
     });
     if (written < 0 && errno == EAGAIN && whenNotReady) {
-      whenNotReady();
-      continue;
+      if (whenNotReady()) continue;
+      errno = EAGAIN;
+      return false;
     }
     if (written < 0) return false;
     if (written == 0) {

@@ -24,9 +24,9 @@ auto RetryOnInterrupt(Call call) {
 // Writes all of `bytes`, at `offset` when given (pwrite) or at the file's
 // own offset otherwise. A write that stops short is taken up where it
 // stopped. A descriptor that is not ready (non-blocking, EAGAIN) is waited
-// for by `whenNotReady`, or is a failure when there is none. False, with
-// errno set, once one fails.
+// for by `whenNotReady`, which gives false to give up (errno EAGAIN), or is a
+// failure when there is none. False, with errno set, once one fails.
 bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std::nullopt,
-              const std::function<void()>& whenNotReady = {});
+              const std::function<bool()>& whenNotReady = {});
 
 }  // namespace mvz::terminal

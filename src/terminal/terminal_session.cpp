@@ -1,7 +1,9 @@
 #include "terminal/terminal_session.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -38,11 +41,44 @@ struct Saved {
   bool raw = false;  // raw mode is in force
   volatile sig_atomic_t screenTaken = 0;  // the output terminal's screen is the program's
   int input = -1;
-  int output = -1;
+  int output = -1;   // written without blocking: a handler never waits on it
   termios modes{};   // the terminal's modes before we changed them
   std::string handBack;  // HandBackBytes, made before any handler can need them
+  // Outputs shared with others that were made non-blocking (they could not
+  // be opened anew): their flags before, put back at the end.
+  std::array<int, 2> shared{-1, -1};
+  std::array<int, 2> sharedFlags{};
 };
 Saved saved;
+
+// Async-signal-safe: the shared outputs block again, as others expect them to.
+void GiveSharedOutputsBack() {
+  for (std::size_t i = 0; i < saved.shared.size(); ++i) {
+    if (saved.shared[i] < 0) continue;
+    fcntl(saved.shared[i], F_SETFL, saved.sharedFlags[i]);
+    saved.shared[i] = -1;
+  }
+}
+
+// `output` (standard output or error, `slot` 0 or 1) opened anew for
+// writing without blocking, where a write could block: a description of its
+// own, so that the shell's, which the output shares, stays as it was. A
+// regular file never keeps a writer waiting (and a descriptor opened anew
+// would lose its offset): nothing then. Where it cannot be opened anew (a
+// socket, say), the shared description itself is made non-blocking, until
+// the program ends.
+FileHandle NonBlockingCopyOf(int output, std::size_t slot) {
+  struct stat status {};
+  if (fstat(output, &status) != 0 || S_ISREG(status.st_mode)) return {};
+  const std::string self = "/proc/self/fd/" + std::to_string(output);
+  FileHandle copy(open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (copy.IsOpen()) return copy;
+  const int flags = fcntl(output, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return {};
+  saved.sharedFlags[slot] = flags;
+  if (fcntl(output, F_SETFL, flags | O_NONBLOCK) == 0) saved.shared[slot] = output;
+  return {};
+}
 
 constexpr std::array HandledSignals{SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 // Faults: the terminal is given back before the default action ends the
@@ -65,7 +101,8 @@ void RecordSignal(int number) {
 }
 
 // Async-signal-safe: hand the screen back, put the modes back and show the
-// cursor in plain colours.
+// cursor in plain colours, as far as the terminal takes the bytes now (the
+// output is written without blocking).
 void RestoreFromSignal() {
   // The hand-back bytes reset the colours and show the cursor themselves.
   const std::string_view last = saved.screenTaken != 0 ? std::string_view(saved.handBack) : ansi::ResetAndShowCursor;
@@ -76,6 +113,7 @@ void RestoreFromSignal() {
     [[maybe_unused]] const ssize_t ignored = write(saved.output, last.data(), last.size());
   }
   saved.raw = false;
+  GiveSharedOutputsBack();
 }
 
 // Installed with SA_RESETHAND: the disposition is the default again, and the
@@ -127,17 +165,20 @@ TerminalSession::TerminalSession(int input, int output, TerminalTraits traits)
   const sigset_t handled = HandledSet();
   sigprocmask(SIG_BLOCK, &handled, nullptr);
   for (int number : HandledSignals) Install(number, RecordSignal);
-
-  inputIsTerminal_ = isatty(input_) == 1 && tcgetattr(input_, &saved.modes) == 0;
-  if (!inputIsTerminal_ && !traits_.ownsScreen) return;
-  saved.input = input_;
-  saved.output = output_;
-  saved.handBack = HandBackBytes(traits_, ScreenRows);
+  // The shared outputs block again at the end, however the program ends.
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
     std::atexit(RestoreAtExit);
     atExitRegistered = true;
   }
+  writable_ = NonBlockingCopyOf(output_, 0);
+  writableErrors_ = NonBlockingCopyOf(STDERR_FILENO, 1);
+
+  inputIsTerminal_ = isatty(input_) == 1 && tcgetattr(input_, &saved.modes) == 0;
+  if (!inputIsTerminal_ && !traits_.ownsScreen) return;
+  saved.input = input_;
+  saved.output = OutputFd();
+  saved.handBack = HandBackBytes(traits_, ScreenRows);
   for (int number : FaultSignals) InstallEnding(number, false);
   for (int number : EndingSignals) InstallEnding(number, true);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) InstallEnding(number, true);
@@ -171,7 +212,10 @@ void TerminalSession::Restore() {
     tcsetattr(input_, TCSANOW, &saved.modes);
     saved.raw = false;
   }
+  GiveSharedOutputsBack();
 }
+
+void TerminalSession::AskRepaint() { repaintPending = 1; }
 
 std::optional<TerminalSession::WaitResult> TerminalSession::TakeRecorded() {
   if (stopSignal != 0) return WaitResult{Wake::Stop, stopSignal};
@@ -308,6 +352,38 @@ KeyInput::DeviceWake TerminalKeyInput::WaitForDevice(int fd, short events, int t
   }
 }
 
+bool TerminalKeyInput::WaitUntilWritable(int fd, bool ending) {
+  bool repaint = false;
+  const auto over = [&](bool writable) {
+    if (repaint) session_.AskRepaint();
+    return writable;
+  };
+  for (;;) {
+    // Ctrl-C typed while the output is stalled ends the wait at once.
+    if (std::any_of(keys_.begin(), keys_.end(), [](const Key& key) { return key.kind == KeyKind::Interrupt; })) {
+      if (ending) return over(false);
+      throw CtrlBreak{};
+    }
+    const auto woken = session_.Wait(-1, fd, POLLOUT, !closed_);
+    switch (woken.wake) {
+      case TerminalSession::Wake::Device: return over(true);
+      case TerminalSession::Wake::Timeout: break;
+      case TerminalSession::Wake::Input: ReadSome(); break;
+      case TerminalSession::Wake::Interrupt:
+        if (ending) return over(false);
+        throw CtrlBreak{};
+      case TerminalSession::Wake::Stop:
+        if (ending) return over(false);
+        throw StopSignal(woken.signal);
+      case TerminalSession::Wake::Suspend:
+        session_.Suspend();
+        repaint = true;
+        break;
+      case TerminalSession::Wake::Repaint: repaint = true; break;
+    }
+  }
+}
+
 void TerminalKeyInput::ReadSome() {
   std::array<unsigned char, 4096> buffer{};
   const ssize_t count = read(input_, buffer.data(), buffer.size());
@@ -333,9 +409,22 @@ void TerminalKeyInput::ReadSome() {
 void FdOutput::Write(std::string_view bytes) {
   if (broken_) return;
   const auto waitUntilWritable = [this] {
-    pollfd watched{fd_, POLLOUT, 0};
-    poll(&watched, 1, -1);
+    if (keys_ == nullptr) {
+      pollfd watched{fd_, POLLOUT, 0};
+      poll(&watched, 1, -1);
+      return true;
+    }
+    // While the run is ending (or an exception is on its way to end it), a
+    // key or a signal only drops what the output has not taken.
+    const bool ending = ending_ || std::uncaught_exceptions() > 0;
+    try {
+      return keys_->WaitUntilWritable(fd_, ending);
+    } catch (...) {
+      ending_ = true;
+      throw;
+    }
   };
+  // What the output did not take is dropped, and so is all that follows.
   if (!WriteAll(fd_, bytes, std::nullopt, waitUntilWritable)) broken_ = true;
 }
 

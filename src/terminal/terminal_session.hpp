@@ -2,10 +2,13 @@
 // program must answer, and giving the terminal back on every way out.
 #pragma once
 
+#include <unistd.h>
+
 #include <deque>
 #include <optional>
 #include <string_view>
 
+#include "mvz/file_handle.hpp"
 #include "terminal/console.hpp"
 #include "terminal/key_decoder.hpp"
 
@@ -13,8 +16,9 @@ namespace mvz::terminal {
 
 // Owns the terminal modes and the signal dispositions for the whole run.
 // Only one exists at a time. Signals are only recorded by their handlers and
-// are let in only while the program waits for input, so a file update is
-// never cut short by one; the wait then reports what arrived.
+// are let in only while the program waits (for input, or for an output that
+// takes no more for the moment), so a file update is never cut short by
+// one; the wait then reports what arrived.
 class TerminalSession {
  public:
   // `traits` are those of the terminal on `output`, if it is one.
@@ -28,6 +32,12 @@ class TerminalSession {
   // Whether the program holds the output terminal's screen, which a fatal
   // signal then hands back (HandBackBytes) before the program ends.
   static void NoteScreenTaken(bool taken);
+  // Where the screen's bytes go: the output, written without blocking (a
+  // descriptor of its own where the output is a terminal or a pipe), so that
+  // an output nobody reads is waited for where a signal can end the wait.
+  [[nodiscard]] int OutputFd() const { return writable_.IsOpen() ? writable_.Get() : output_; }
+  // The same for standard error.
+  [[nodiscard]] int ErrorsFd() const { return writableErrors_.IsOpen() ? writableErrors_.Get() : STDERR_FILENO; }
 
   enum class Wake { Input, Device, Timeout, Interrupt, Suspend, Repaint, Stop };
   struct WaitResult {
@@ -45,6 +55,9 @@ class TerminalSession {
 
   // Stops the process as Ctrl-Z does and, once continued, sets raw mode again.
   void Suspend();
+  // Has the next wait report a repaint (a stop or a resize seen where the
+  // screen could not be drawn again).
+  void AskRepaint();
   // Gives the terminal its modes back; safe to call more than once.
   void Restore();
   // Ends the program by `signal`, as if it had never been caught.
@@ -59,6 +72,8 @@ class TerminalSession {
   int output_;
   TerminalTraits traits_;
   bool inputIsTerminal_ = false;
+  FileHandle writable_;        // the output opened anew, without blocking
+  FileHandle writableErrors_;  // standard error opened anew, without blocking
 };
 
 // Keys read from a file descriptor: the keyboard in raw mode, or a pipe or a
@@ -73,6 +88,11 @@ class TerminalKeyInput : public KeyInput {
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
   void Suspend() override { session_.Suspend(); }
   DeviceWake WaitForDevice(int fd, short events, int timeoutMs) override;
+  // Waits until the output `fd` takes more bytes. Ctrl-C and the signals end
+  // the wait as they end a key wait (CtrlBreak, StopSignal); once the run is
+  // `ending`, they make it give up instead (false). A stop (Ctrl-Z) is taken
+  // at once, and the screen is repainted at the next key wait.
+  bool WaitUntilWritable(int fd, bool ending);
 
  private:
   void ReadSome();
@@ -86,10 +106,13 @@ class TerminalKeyInput : public KeyInput {
 
 // Bytes to a file descriptor, whole. If the terminal has gone away the output
 // is dropped: the keyboard's end then ends the run. With a `session`, the
-// output is its terminal, with its traits.
+// output is its terminal, with its traits. An output that takes no more for
+// the moment (a terminal or a pipe nobody reads) is waited for on `keys`,
+// where Ctrl-C and the signals end the wait.
 class FdOutput : public OutputSink {
  public:
-  explicit FdOutput(int fd, const TerminalSession* session = nullptr) : fd_(fd), session_(session) {}
+  explicit FdOutput(int fd, const TerminalSession* session = nullptr, TerminalKeyInput* keys = nullptr)
+      : fd_(fd), session_(session), keys_(keys) {}
   void Write(std::string_view bytes) override;
   [[nodiscard]] std::optional<WindowSize> Size() const override { return WindowSizeOf(fd_); }
   [[nodiscard]] const TerminalTraits& Traits() const override {
@@ -98,10 +121,13 @@ class FdOutput : public OutputSink {
   void NoteScreenTaken(bool taken) override {
     if (session_ != nullptr) TerminalSession::NoteScreenTaken(taken);
   }
+  void EndingRun() override { ending_ = true; }
 
  private:
   int fd_;
   const TerminalSession* session_;
+  TerminalKeyInput* keys_;
+  bool ending_ = false;
   bool broken_ = false;
 };
 

@@ -1,6 +1,9 @@
 // The closing screen, the last of every run that does not fail.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "answer_scripts.hpp"
 #include "program_run.hpp"
 #include "screen_expect.hpp"
 
@@ -53,6 +56,32 @@ TEST(ClosingScreen, EnterAloneTakesOneMoreLine) {
   EXPECT_EQ(run.exitStatus, 0);
   auto cut = RunWholeProgram("3\n\n", dir);
   EXPECT_EQ(cut.exitStatus, 100) << "the second line never came";
+}
+
+// A test whose rebuild could not have the ranking's lock (another run held it
+// past the lock's patience) is recorded all the same, and the closing screen
+// says on its bottom row that the next test brings the ranking up to date.
+TEST(ClosingScreen, SaysWhenTheRankingIsLeftForTheNextTest) {
+  DataDirectory dir;
+  const int other = open((dir.Path() / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  ASSERT_GE(other, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+  const Lines road = RoadOf(Answers{});
+  auto run = RunWholeProgram(Typed(road), dir);
+  close(other);
+  EXPECT_EQ(run.exitStatus, 0);
+  auto closing = run.screen->ScreenAtWait(run.screen->Waits() - 1);
+  // In English, as every notice is where no catalogue is bound.
+  const std::string notice = "The ranking is busy: the next test will bring it up to date.";
+  EXPECT_EQ(closing->TrimmedRow(25), notice);
+  EXPECT_EQ(closing->Colour(1, 25), 7);
+  ExpectTexts(*closing, {{7, 1, "KALDOVETRANIX", 11}, {35, 19, "WARNING", 12}});
+  EXPECT_EQ(closing->CursorRow(), 23) << "the closing wait is where it always is";
+  EXPECT_EQ(dir.Read("MVZ.DAD"), std::string(StartingRegister) + "114 ANA SOUZA 48/39/7/20\r\n-1       \r\n");
+  EXPECT_EQ(dir.Read("MVZ.SAI"), StartingRanking);
 }
 
 }  // namespace

@@ -43,18 +43,13 @@ TEST(OutOfMemory, IsRunTimeError203AndLeavesTheFilesWhole) {
   terminal::Printer printer((dir.Path() / "LPT1").string());
   RunState state;
   state.dataDirectory = dir.Fd();
-  std::FILE* diagnostics = std::tmpfile();
-  ASSERT_NE(diagnostics, nullptr);
+  StringOutput diagnostics;
 
   const flow::RunOutcome outcome = flow::RunToTheEnd(state, console, printer, diagnostics);
 
   EXPECT_EQ(outcome.exitStatus, 203);
   EXPECT_NE(screen.Bytes().find("Runtime error 203 at "), std::string::npos);
-  std::rewind(diagnostics);
-  std::string explained;
-  for (int c = std::fgetc(diagnostics); c != EOF; c = std::fgetc(diagnostics)) explained += static_cast<char>(c);
-  std::fclose(diagnostics);
-  EXPECT_TRUE(explained.starts_with("mvz: run-time error 203: ")) << explained;
+  EXPECT_TRUE(diagnostics.Bytes().starts_with("mvz: run-time error 203: ")) << diagnostics.Bytes();
   EXPECT_EQ(dir.Read("MVZ.DAD"), std::string(StartingRegister) + "114 ANA SOUZA 48/39/7/20\r\n");
   EXPECT_EQ(dir.Read("MVZ.SAI"), StartingRanking);
 }

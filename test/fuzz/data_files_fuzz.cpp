@@ -11,6 +11,7 @@
 #include "mvz/run_state.hpp"
 #include "records/data_files.hpp"
 #include "records/ranking_file.hpp"
+#include "records/ranking_place.hpp"
 #include "records/register_file.hpp"
 #include "scripted_console.hpp"
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   });
   ExpectResultOr106([&] {
-    if (mvz::records::LoadRanking(dataDirectory) < 1) std::abort();
+    if (mvz::records::LoadRanking(mvz::records::FindRanking(dataDirectory).place) < 1) std::abort();
   });
   for (std::int16_t total : {std::int16_t{0}, std::int16_t{57}, std::int16_t{114}}) {
     ExpectResultOr106([&] {

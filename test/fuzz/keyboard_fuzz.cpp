@@ -8,6 +8,7 @@
 #include "mvz/run_error.hpp"
 #include "program_run.hpp"
 #include "records/ranking_file.hpp"
+#include "records/ranking_place.hpp"
 #include "records/register_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     mvz::ScoreArray scores;
     std::int64_t count = 0;
-    mvz::records::LoadRanking(directory.Fd());
+    mvz::records::LoadRanking(mvz::records::FindRanking(directory.Fd()).place);
     mvz::records::LoadRegisterTotals(directory.Fd(), scores, count);
   } catch (const mvz::RunError&) {
     std::abort();

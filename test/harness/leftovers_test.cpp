@@ -151,9 +151,17 @@ TEST(Leftovers, WhatGoneTestProcessesLeftIsRemovedByTheNextOne) {
   const std::string group = "mvzg" + tag + "x0";
   const bool accounts = ThrowawayUsers::Possible();
   if (accounts) {
-    ASSERT_EQ(std::system(("groupadd " + group + " && useradd -M -N -g " + group +
-                           " -d /nonexistent -s /usr/sbin/nologin " + user).c_str()),
-              0);
+    // The account files' lock may be held a moment by tests running beside
+    // this one, as their accounts come and go.
+    const auto made = [](const std::string& command) {
+      for (int attempt = 0; attempt < 50; ++attempt) {
+        if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      return false;
+    };
+    ASSERT_TRUE(made("groupadd " + group));
+    ASSERT_TRUE(made("useradd -M -N -g " + group + " -d /nonexistent -s /usr/sbin/nologin " + user));
   }
 
   // The next test process: its reaper starts with what it first registers.

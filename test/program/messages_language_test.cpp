@@ -153,8 +153,8 @@ TEST(MessagesLanguage, ScreensAndReportAreTheSameBytesInEveryLocale) {
 }
 
 // Road indices of the waits.
-constexpr std::size_t NameWait = 59;
 constexpr std::size_t PrintWait = 60;
+constexpr std::size_t EndMarkerWait = 62;  // the blank screen whose line leads to the rebuild
 
 TEST(MessagesLanguage, NoticesOfALongWaitSpeakTheLocalesLanguage) {
   MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
@@ -175,16 +175,16 @@ TEST(MessagesLanguage, NoticesOfALongWaitSpeakTheLocalesLanguage) {
     if (*c.locale != '\0') locale.emplace(c.locale);
     const Lines road = RoadOf(Answers{});
 
-    // Another candidate's run holds the register's lock at the name.
+    // Another candidate's run holds the rebuild's lock at the end marker.
     DataDirectory dir;
-    const int held = open((dir.Path() / "MVZ.DAD").c_str(), O_RDWR | O_CLOEXEC);
+    const int held = open((dir.Path() / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
     {
       PtySession pty(dir.Path(), In(locale));
-      for (std::size_t wait = 0; wait <= NameWait && pty.WaitUntilWaiting(); ++wait) pty.Type(road[wait] + "\r");
+      for (std::size_t wait = 0; wait <= EndMarkerWait && pty.WaitUntilWaiting(); ++wait) pty.Type(road[wait] + "\r");
       ASSERT_TRUE(pty.WaitForOutput(c.lockNotice)) << pty.Screen().Dump();
       EXPECT_EQ(pty.Screen().TrimmedRow(25), c.lockNotice);
       pty.Type("\x03");

@@ -3,8 +3,15 @@
 // cut into ranges and windows and however many threads share it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data_directory.hpp"
@@ -228,6 +235,119 @@ TEST(ParallelReading, RandomFilesReadAsTheyDoLineByLine) {
     std::vector<ScanOptions> some;
     for (int i = 0; i < 3; ++i) some.push_back(cuts[random() % cuts.size()]);
     ExpectSameReadings(directory, bytes, some);
+  }
+}
+
+// Files with holes (sparse files: no disk used for them). A hole reads as
+// NUL bytes, which are no separators: it is all one word, with no line end.
+// The threaded readers jump over it where it can change nothing and must
+// still give what reading it byte by byte gives.
+struct SparseCase {
+  const char* what;
+  std::vector<std::pair<off_t, std::string>> pieces;  // the data, at its offsets
+  off_t size;                                          // the rest, up to here, a hole
+};
+
+constexpr off_t Hole = 1 << 20;
+
+std::vector<SparseCase> SparseCases() {
+  return {
+      {"a hole at the start", {{Hole, "\r\n5 A\r\n-1\r\n"}}, Hole + 12},
+      {"a hole in the first word of a line", {{0, "5 A\r\n-1       \r\n7"}, {Hole, "2 B\r\n-1\r\n"}}, Hole + 10},
+      {"a hole between two lines", {{0, "5 A\r\n"}, {Hole, "\r\n-1\r\n"}}, Hole + 6},
+      {"a hole after a line's numbers", {{0, "5 A\r\n 1 90 "}, {Hole, "\r\n 2 -1\r\n"}}, Hole + 9},
+      {"a hole for a ranking score", {{0, " 1 95\r\n 2 "}, {Hole, " 8\r\n 3 -1\r\n"}}, Hole + 11},
+      {"a hole inside a long name", {{0, "80 ANA"}, {Hole, " 1/2/3/4\r\n-1\r\n"}}, Hole + 13},
+      {"a hole to the end", {{0, " 1 95\r\n 2 -1\r\n-1\r\n"}}, 4 * Hole},
+      {"holes and data in turn",
+       {{0, " 1 95\r\n"}, {Hole, "\r\n 2 80 "}, {3 * Hole, "\r\n 3 -1\r\n"}},
+       3 * Hole + 10},
+      {"nothing but a hole", {}, 2 * Hole},
+  };
+}
+
+void WriteSparse(const DataDirectory& directory, std::string_view name, const SparseCase& c) {
+  const std::string path = (directory.Path() / name).string();
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  for (const auto& [offset, bytes] : c.pieces) {
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+  }
+  ASSERT_EQ(ftruncate(fd, c.size), 0);
+  close(fd);
+}
+
+TEST(ParallelReading, SparseFilesReadAsTheyDoLineByLine) {
+  const DataDirectory directory;
+  std::vector<ScanOptions> cuts = Cuts();
+  cuts.push_back(ScanOptions{4, 1 << 16, 1 << 18});
+  for (const SparseCase& c : SparseCases()) {
+    SCOPED_TRACE(c.what);
+    WriteSparse(directory, RegisterFileName, c);
+    WriteSparse(directory, RankingFileName, c);
+    struct stat status {};
+    ASSERT_EQ(stat((directory.Path() / RegisterFileName).c_str(), &status), 0);
+    ASSERT_LT(static_cast<off_t>(status.st_blocks) * 512, status.st_size) << "no hole made here";
+    const testing::Reading registerExpected = testing::RegisterReadSequentially(directory.Fd());
+    std::vector<testing::Reading> rankingExpected;
+    for (const RankingNeeds needs : Needs) {
+      rankingExpected.push_back(testing::RankingReadSequentially(directory.Fd(), 90, needs));
+    }
+    for (const ScanOptions& cut : cuts) {
+      SCOPED_TRACE(CutName(cut));
+      const testing::Reading registerGot = testing::RegisterReadInRanges(directory.Fd(), cut);
+      EXPECT_TRUE(registerGot == registerExpected)
+          << "register: " << Describe(registerGot) << "\nexpected: " << Describe(registerExpected);
+      for (std::size_t i = 0; i < std::size(Needs); ++i) {
+        const testing::Reading got = testing::RankingReadInRanges(directory.Fd(), 90, Needs[i], cut);
+        EXPECT_TRUE(got == rankingExpected[i]) << "ranking, needs " << static_cast<int>(Needs[i]) << ": "
+                                               << Describe(got) << "\nexpected: " << Describe(rankingExpected[i]);
+      }
+    }
+  }
+}
+
+// The bytes this process has read so far, by the kernel's count.
+std::uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Files of 20 GB that are nearly all hole are read without reading the hole:
+// the threaded readers take a few windows of them, not gigabytes.
+TEST(ParallelReading, HolesAreJumpedOverNotRead) {
+  const DataDirectory directory;
+  constexpr off_t Huge = off_t{20} << 30;
+  const struct {
+    const char* what;
+    SparseCase file;
+    std::function<testing::Reading()> read;
+    std::string diagnostic;
+  } cases[] = {
+      {"a register of one line and a hole", {"", {{0, Marker + "80 A\r\n"}}, Huge},
+       [&] { return testing::RegisterReadInRanges(directory.Fd(), ScanOptions::ForThisMachine()); },
+       "MVZ.DAD line 3: \"\\x00\\x00"},
+      {"a ranking that is all hole", {"", {}, Huge},
+       [&] {
+         return testing::RankingReadInRanges(directory.Fd(), 90, RankingNeeds::Both, ScanOptions::ForThisMachine());
+       },
+       "MVZ.SAI line 1: \"\\x00\\x00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSparse(directory, RegisterFileName, c.file);
+    WriteSparse(directory, RankingFileName, c.file);
+    const std::uint64_t before = BytesReadSoFar();
+    const testing::Reading got = c.read();
+    const std::uint64_t read = BytesReadSoFar() - before;
+    EXPECT_EQ(got.errorCode, 106) << Describe(got);
+    EXPECT_TRUE(got.diagnostic.starts_with(c.diagnostic)) << got.diagnostic;
+    EXPECT_LT(read, std::uint64_t{64} << 20) << "bytes read";
   }
 }
 

@@ -1,7 +1,7 @@
 // What a test run does to the records once the four sections are over, through
 // the program's own steps: the candidate line, the rank position and the
 // count, then the end marker and the rebuild of the ranking under the
-// register lock.
+// rebuild's lock.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,7 @@ inline ChainOutcome RunPostTestChain(int dataDirectory, SectionScores scores, co
 
   flow::RegisterCandidate(state, console);
   const ChainOutcome outcome{records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore),
-                             records::LoadRanking(state.dataDirectory)};
+                             records::LoadRanking(state.RankingPlace)};
   if (!completes) return outcome;
   state.totalScore = -1;
   flow::AppendEndMarker(state, console);

@@ -33,7 +33,7 @@ class RankingFileTest : public ::testing::Test {
     return ComputeRankPosition(state.RankingFile.Get(), total);
   }
 
-  std::int64_t CandidateCount() { return LoadRanking(directory.Fd()); }
+  std::int64_t CandidateCount() { return LoadRanking(testing::RankingPlaceIn(directory)); }
 
   DataDirectory directory;
   RunState state;
@@ -134,18 +134,18 @@ TEST(SortDescending, LargeArrayEndsInDescendingOrderWithTheSameValues) {
 }
 
 TEST_F(RankingFileTest, WriteRankingWritesPositionAndScoreLines) {
-  WriteRanking(directory.Fd(), {95, 80, 80, -1, -1}, 5);
+  WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), {95, 80, 80, -1, -1}, 5);
   EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 95\r\n 2 80\r\n 3 80\r\n 4 -1\r\n 5 -1\r\n");
 
-  WriteRanking(directory.Fd(), {95, 80, 80, -1, -1}, 2);
+  WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), {95, 80, 80, -1, -1}, 2);
   EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 95\r\n 2 80\r\n");
 
-  WriteRanking(directory.Fd(), {}, 0);
+  WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), {}, 0);
   EXPECT_EQ(directory.Read("MVZ.SAI"), "");
 }
 
 TEST_F(RankingFileTest, PositionsFromTenOnTakeTheirFullWidth) {
-  WriteRanking(directory.Fd(), ScoreArray(100, -1), 100);
+  WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), ScoreArray(100, -1), 100);
   const auto lines = testing::LinesOf(directory.Read("MVZ.SAI"));
   ASSERT_EQ(lines.size(), 100U);
   EXPECT_EQ(lines[8], " 9 -1");
@@ -155,13 +155,16 @@ TEST_F(RankingFileTest, PositionsFromTenOnTakeTheirFullWidth) {
   EXPECT_TRUE(directory.Read("MVZ.SAI").ends_with("100 -1\r\n"));
 }
 
+// The ranking's place was found when the run began; the ranking has gone
+// since.
 TEST_F(RankingFileTest, MissingRankingIsErrorTwoAndNothingIsWritten) {
+  const DataFilePlace place = testing::RankingPlaceIn(directory);
   const struct {
     const char* what;
     std::function<void()> action;
   } cases[] = {
-      {"LoadRanking", [&] { LoadRanking(directory.Fd()); }},
-      {"WriteRanking", [&] { WriteRanking(directory.Fd(), {80, -1}, 2); }},
+      {"LoadRanking", [&] { LoadRanking(place); }},
+      {"WriteRanking", [&] { WriteRanking(place, directory.Fd(), {80, -1}, 2); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,7 +185,7 @@ TEST_F(RankingFileTest, NewRankingKeepsPermissionBitsAndOwner) {
     if (root) {
       ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
     }
-    WriteRanking(directory.Fd(), {80, -1}, 2);
+    WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), {80, -1}, 2);
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, mode);
@@ -200,7 +203,7 @@ TEST_F(RankingFileTest, FailedRewriteLeavesTheOldRankingWhole) {
   directory.Write("MVZ.SAI", old);
   const int status = testing::RunInChild([&] {
     testing::LimitFileSize(100);
-    WriteRanking(directory.Fd(), ScoreArray(1000, 50), 1000);
+    WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), ScoreArray(1000, 50), 1000);
   });
   EXPECT_EQ(status, 101);
   EXPECT_EQ(directory.Read("MVZ.SAI"), old);
@@ -211,7 +214,7 @@ TEST_F(RankingFileTest, FailedRewriteLeavesTheOldRankingWhole) {
 // neither opened nor removed, and the rebuild goes ahead beside it.
 TEST_F(RankingFileTest, LeftoverFromAKilledRebuildIsLeftAlone) {
   directory.Write("MVZ.SAI.new", "half a ranking from a killed run\r\n 7");
-  WriteRanking(directory.Fd(), {80, -1}, 2);
+  WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), {80, -1}, 2);
   EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 80\r\n 2 -1\r\n");
   EXPECT_EQ(directory.Read("MVZ.SAI.new"), "half a ranking from a killed run\r\n 7");
   EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI", "MVZ.SAI.new"}));

@@ -37,7 +37,7 @@ RegisterCounts CountsOf(const ScoreArray& scores) {
 // The ranking WriteRanking writes for the totals, sorted.
 std::string RankingWrittenLineByLine(const DataDirectory& directory, ScoreArray scores) {
   std::sort(scores.begin(), scores.end(), std::greater<>());
-  WriteRanking(directory.Fd(), scores, static_cast<std::int64_t>(scores.size()));
+  WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), scores, static_cast<std::int64_t>(scores.size()));
   return directory.Read(RankingFileName);
 }
 
@@ -96,7 +96,7 @@ TEST(RankingOutput, WrittenFileIsTheLineByLineRankingForAnyThreadsAndBuffers) {
       for (const std::size_t bufferSize : {1UL, 7UL, 64UL, 1UL << 20}) {
         SCOPED_TRACE(std::to_string(threads) + " threads, buffers of " + std::to_string(bufferSize));
         directory.Write(RankingFileName, " 1 -1\r\n");
-        WriteRankingFromCounts(directory.Fd(), CountsOf(c.scores), OutputOptions{threads, bufferSize, 16});
+        WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), CountsOf(c.scores), OutputOptions{threads, bufferSize, 16});
         EXPECT_EQ(directory.Read(RankingFileName), expected);
         EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
       }
@@ -106,8 +106,9 @@ TEST(RankingOutput, WrittenFileIsTheLineByLineRankingForAnyThreadsAndBuffers) {
 
 TEST(RankingOutput, MissingRankingIsErrorTwoAndNothingIsWritten) {
   const DataDirectory directory;
+  const DataFilePlace place = testing::RankingPlaceIn(directory);  // found when the run began
   directory.Remove(RankingFileName);
-  const auto error = RunErrorOf([&] { WriteRankingFromCounts(directory.Fd(), CountsOf({80, -1}), {3, 7, 16}); });
+  const auto error = RunErrorOf([&] { WriteRankingFromCounts(place, directory.Fd(), CountsOf({80, -1}), {3, 7, 16}); });
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->Code(), ErrorCode::FileNotFound);
   EXPECT_EQ(testing::FileNamesIn(directory.Path()), std::set<std::string>{"MVZ.DAD"});
@@ -123,7 +124,7 @@ TEST(RankingOutput, FailedWriteLeavesTheOldRankingWholeAndEndsWithWriteError) {
     directory.Write(RankingFileName, old);
     const pid_t child = testing::StartChild([&] {
       testing::LimitFileSize(100);
-      WriteRankingFromCounts(directory.Fd(), CountsOf(RandomTotals(5000, 3)), {threads, 7, 16});
+      WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), CountsOf(RandomTotals(5000, 3)), {threads, 7, 16});
     });
     EXPECT_EQ(testing::ExitStatusWithin(child, 20), 101);
     EXPECT_EQ(directory.Read(RankingFileName), old);
@@ -152,8 +153,8 @@ TEST(RankingOutput, LeftoversOfAnyKindAreLeftAloneAndDoNotBlock) {
     const char* what;
     std::function<void()> rebuild;
   } writers[] = {
-      {"from counts", [&] { WriteRankingFromCounts(directory.Fd(), CountsOf({80, -1}), {3, 4, 16}); }},
-      {"line by line", [&] { WriteRanking(directory.Fd(), {80, -1}, 2); }},
+      {"from counts", [&] { WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), CountsOf({80, -1}), {3, 4, 16}); }},
+      {"line by line", [&] { WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), {80, -1}, 2); }},
   };
   for (const char* name : {"MVZ.SAI.new", "MVZ.SAI.tmp", "MVZ.SAI.0123456789abcdef"}) {
     for (const auto& kind : kinds) {
@@ -187,7 +188,7 @@ TEST(RankingOutput, NewRankingTakesOnlyThePermissionBits) {
   for (const mode_t mode : {0600, 0640, 0664, 04755, 02775, 01666, 06777}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    WriteRankingFromCounts(directory.Fd(), CountsOf({80, -1}), {2, 4, 16});
+    WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), CountsOf({80, -1}), {2, 4, 16});
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, mode & 0777);

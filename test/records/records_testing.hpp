@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -21,9 +22,18 @@
 #include <thread>
 #include <vector>
 
+#include "data_directory.hpp"
+#include "mvz/data_file_place.hpp"
 #include "mvz/run_error.hpp"
+#include "records/ranking_place.hpp"
 
 namespace mvz::testing {
+
+// The ranking's place in `directory`, decided now, as a run decides it when
+// it begins.
+inline DataFilePlace RankingPlaceIn(const DataDirectory& directory) {
+  return records::FindRanking(directory.Fd()).place;
+}
 
 // The run-time error that `action` ended with, if any.
 inline std::optional<RunError> RunErrorOf(const std::function<void()>& action) {
@@ -80,49 +90,33 @@ inline void LimitFileSize(rlim_t bytes) {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-// A write lock of the whole register, as the program takes it.
-inline struct flock WholeRegisterLock() {
+// A write lock of a whole file, as the program takes it on the lock file.
+inline struct flock WholeFileLock() {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   return lock;
 }
 
-// True when another open file description could take the register's lock
-// at once, that is when nobody holds it.
-inline bool RegisterLockIsFree(const std::filesystem::path& directory) {
-  const int fd = open((directory / "MVZ.DAD").c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock lock = WholeRegisterLock();
+// True when another open file description could take the rebuild's lock at
+// once, that is when nobody holds it (or there is no lock file yet).
+inline bool RebuildLockIsFree(const std::filesystem::path& directory) {
+  const int fd = open((directory / "MVZ.LCK").c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct flock lock = WholeFileLock();
   const bool free = fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
   close(fd);
   return free;
 }
 
-// Takes the register's lock on a descriptor of its own, as another run
-// would; closing the descriptor lets it go. -1 if it cannot be had.
-inline int HoldRegisterLock(const std::filesystem::path& directory) {
-  const int fd = open((directory / "MVZ.DAD").c_str(), O_RDWR | O_CLOEXEC);
-  struct flock lock = WholeRegisterLock();
+// Takes the rebuild's lock on a descriptor of its own (making the lock file
+// if need be), as another run would; closing the descriptor lets it go. -1
+// if it cannot be had.
+inline int HoldRebuildLock(const std::filesystem::path& directory) {
+  const int fd = open((directory / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  struct flock lock = WholeFileLock();
   if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) return -1;
   return fd;
-}
-
-// True once /proc/locks shows a process blocked on a lock of `file` (a line
-// "N: -> ..." naming its inode), within `seconds`.
-inline bool SomeoneWaitsForTheLockOn(const std::filesystem::path& file, int seconds) {
-  struct stat status {};
-  if (stat(file.c_str(), &status) != 0) return false;
-  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-      if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
 }
 
 inline std::set<std::string> FileNamesIn(const std::filesystem::path& directory) {

@@ -41,6 +41,7 @@ class RegisterFileTest : public ::testing::Test {
 
   void AppendMarker(std::string_view typed = "\n") {
     state.totalScore = -1;
+    state.RankingPlace = testing::RankingPlaceIn(directory);  // as at start-up
     ScriptedConsole console(typed);
     flow::AppendEndMarker(state, console.Console());
   }
@@ -112,6 +113,7 @@ TEST_F(RegisterFileTest, EndMarkerWaitsForTheLineWithoutAPrompt) {
   run.Console().ClearScreen();
   run.Console().SetTextColor(Colour::LightCyan);
   state.totalScore = -1;
+  state.RankingPlace = testing::RankingPlaceIn(directory);  // as at start-up
   flow::AppendEndMarker(state, run.Console());
   run.Console().Flush();
   ASSERT_EQ(run.Waits(), 1U);
@@ -124,7 +126,9 @@ TEST_F(RegisterFileTest, EndMarkerWaitsForTheLineWithoutAPrompt) {
 
 // The end of the old data decides where an appended line goes: a character 26
 // among the last 128 bytes ends it, and a last line without its line end is
-// given one.
+// given one. Nothing is cut (another candidate may have appended meanwhile):
+// the mark and what follows it become a blank line, which the readers pass
+// over.
 TEST_F(RegisterFileTest, AppendFollowsTheDataDirectly) {
   const std::string before128 = "\x1a" + std::string(125, 'x') + "\r\n";  // mark 128 bytes from the end
   const std::string before129 = "\x1a" + std::string(126, 'x') + "\r\n";  // mark 129 bytes from the end
@@ -137,10 +141,10 @@ TEST_F(RegisterFileTest, AppendFollowsTheDataDirectly) {
       {"empty register", "", ""},
       {"no line end", "-1       ", "-1       \r\n"},
       {"carriage return only", "-1       \r", "-1       \r\n"},
-      {"mark after the last line", "-1       \r\n\x1a", "-1       \r\n"},
-      {"first of several marks", "-1       \r\n\x1a\x1aJUNK\x1a", "-1       \r\n"},
-      {"mark right after the data", "-1       \x1a", "-1       \r\n"},
-      {"mark 128 bytes from the end", "-1       \r\n" + before128, "-1       \r\n"},
+      {"mark after the last line", "-1       \r\n\x1a", "-1       \r\n\n"},
+      {"first of several marks", "-1       \r\n\x1a\x1aJUNK\x1a", "-1       \r\n      \n"},
+      {"mark right after the data", "-1       \x1a", "-1       \n"},
+      {"mark 128 bytes from the end", "-1       \r\n" + before128, "-1       \r\n" + std::string(127, ' ') + "\n"},
       {"mark 129 bytes from the end", "-1       \r\n" + before129, "-1       \r\n" + before129},
   };
   for (const auto& c : cases) {

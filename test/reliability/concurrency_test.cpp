@@ -1,5 +1,6 @@
-// Many candidates taking the test at the same moment in one folder: the lock
-// on the register must keep every line and every rebuild of the ranking whole.
+// Many candidates taking the test at the same moment in one folder: the
+// appends, which take no lock, must keep every line whole, and the rebuilds,
+// which take turns under the rebuild's lock, the ranking.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -13,8 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <thread>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -23,34 +26,12 @@
 
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
+#include "sharing_scene.hpp"
 #include "stuck_printer.hpp"
 #include "throwaway_users.hpp"
 
 namespace mvz::testing {
 namespace {
-
-const std::string Start = "-1       \r\n";
-const std::string StartRanking = " 1 -1\r\n";
-const std::string Candidate = "114 ANA SOUZA 48/39/7/20\r\n";
-const std::string Marker = "-1       \r\n";
-const std::string RankingAfter = " 1 114\r\n 2 -1\r\n";
-
-// Road indices of the waits.
-constexpr std::size_t NameWait = 59;
-constexpr std::size_t PrintWait = 60;
-constexpr std::size_t EndMarkerWait = 62;  // the blank screen whose line comes before the end marker
-
-std::string AsTyped(const Lines& road) {
-  std::string typed;
-  for (const auto& line : road) typed += line + "\r\n";
-  return typed;
-}
-
-// Everything a case may look at and act on.
-struct Scene {
-  const ThrowawayUsers& users;
-  const SharedFolder& folder;
-};
 
 struct Outcome {
   int exitStatus = -1;
@@ -76,29 +57,13 @@ struct SharingCase {
   std::optional<std::string> endRanking = {};
   std::function<void(const Scene&)> verify = {};  // what else must hold afterwards
   bool drawn = true;  // false: refused at start-up, before anything is drawn
+  std::string runIn = {};  // a sub-folder to run in (and to read the data files from)
+  // Done in the program's process just before it starts (a descriptor
+  // closed, an output that nobody reads).
+  std::function<void()> inChild = {};
+  bool screenSeen = true;  // false: its output goes nowhere the test can see
+  std::string neverShown = {};  // bytes that must reach neither output
 };
-
-// A private file of the candidate's, beside the folder, that a planted name
-// points at: it must come out of every run as it went in.
-const std::string Secret = "the candidate's own notes\n";
-
-std::filesystem::path PrivateFile(const Scene& s) { return s.folder.Outside("private.txt"); }
-
-void MakePrivateFile(const Scene& s) {
-  const auto path = PrivateFile(s);
-  std::ofstream(path, std::ios::binary) << Secret;
-  ASSERT_EQ(chown(path.c_str(), s.users.First().uid, s.users.First().gid), 0);
-  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-}
-
-std::string ReadPath(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void PrivateFileUntouched(const Scene& s) { EXPECT_EQ(ReadPath(PrivateFile(s)), Secret) << "planted target"; }
 
 enum class Plant { LinkToPrivateFile, DanglingLink, Fifo, HardLinkToRegister };
 
@@ -128,14 +93,15 @@ std::function<void(const Scene&)> OwnedBySecond(const std::string& name, std::st
   return [name, bytes](const Scene& s) { s.folder.Write(name, bytes, s.users.Second(), 0644); };
 }
 
-// Holds the register's lock from a process of the second user until
-// released: a write lock (who may write the register), a read lock or the
-// old flock (who may only read it).
+// Holds a lock from a process of another user until released: on the
+// register, a write lock (who may write it), a read lock or a flock (who may
+// only read it), none of which the program heeds any more; or the rebuild's
+// own lock on MVZ.LCK, as another candidate's rebuild takes it.
 class LockHolder {
  public:
-  enum class Kind { WriteLock, ReadLock, Flock };
+  enum class Kind { RegisterWriteLock, RegisterReadLock, RegisterFlock, RebuildLock };
 
-  LockHolder(const Account& who, const std::filesystem::path& file, Kind kind) {
+  LockHolder(const Account& who, const std::filesystem::path& folder, Kind kind) {
     int ready[2];
     if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -143,11 +109,16 @@ class LockHolder {
       BecomeUser(who);
       close(ready[0]);
       close(release_[1]);
-      const int fd = open(file.c_str(), kind == Kind::WriteLock ? O_RDWR : O_RDONLY);
+      const bool rebuild = kind == Kind::RebuildLock;
+      const bool writes = kind == Kind::RegisterWriteLock || rebuild;
+      const std::filesystem::path file = folder / (rebuild ? "MVZ.LCK" : "MVZ.DAD");
+      const int fd = open(file.c_str(), (writes ? O_RDWR : O_RDONLY) | (rebuild ? O_CREAT : 0), 0660);
+      if (rebuild && fd >= 0) (void)!fchmod(fd, 0660);  // as the program makes it, whatever the umask
       struct flock lock {};
-      lock.l_type = kind == Kind::WriteLock ? F_WRLCK : F_RDLCK;
+      lock.l_type = writes ? F_WRLCK : F_RDLCK;
       lock.l_whence = SEEK_SET;
-      const bool held = fd >= 0 && (kind == Kind::Flock ? flock(fd, LOCK_EX) == 0 : fcntl(fd, F_OFD_SETLK, &lock) == 0);
+      const bool held =
+          fd >= 0 && (kind == Kind::RegisterFlock ? flock(fd, LOCK_EX) == 0 : fcntl(fd, F_OFD_SETLK, &lock) == 0);
       if (!held || write(ready[1], "h", 1) != 1) _exit(1);
       char c = 0;
       (void)!read(release_[0], &c, 1);  // until the parent closes its end
@@ -179,15 +150,14 @@ class LockHolder {
   bool held_ = false;
 };
 
+// Someone outside the folder's group, who may read the register (files 664)
+// but not write it.
+const Account Outsider{"nobody", 65534, 65534};
+
 // The runs are in the C locale: the notices are in English.
 constexpr std::string_view LockNotice = "Waiting for another candidate to finish... (Ctrl-C ends the wait)";
+constexpr std::string_view RankingLeftNotice = "The ranking is busy: the next test will bring it up to date.";
 
-enum class LockEnd { Release, CtrlC, Sigterm };
-
-// Types the road; just before the line at wait `at` (which leads to an
-// append) the second user takes the lock. With a lock that blocks, the
-// notice must come, over an otherwise untouched screen row 25, and `end`
-// decides how the wait ends.
 void RenameRegisterOver(const Scene& scene) {
   const std::string bytes = scene.folder.Read("MVZ.DAD");
   const std::string edit = (scene.folder / "MVZ.DAD.edit").string();
@@ -198,15 +168,28 @@ void RenameRegisterOver(const Scene& scene) {
   }));
 }
 
-std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, LockHolder::Kind kind, bool blocks,
-                                                           LockEnd end, bool renamedWhileWaiting = false) {
+// How a wait for the rebuild's lock ends: the lock let go, Ctrl-C, SIGTERM,
+// or the lock's patience spent (the run goes on to the closing screen).
+enum class LockEnd { Release, CtrlC, Sigterm, Patience };
+
+// Types the road; just before the line at wait `at` someone takes a lock of
+// `kind` and holds it to the end of the run. A lock that `blocks` the run
+// must bring the notice, over an otherwise untouched row 25, and `end`
+// decides how the wait ends.
+std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, const Account& (ThrowawayUsers::*who)() const,
+                                                           LockHolder::Kind kind, bool blocks, LockEnd end,
+                                                           bool renamedWhileWaiting = false) {
   return [=](PtySession& pty, const Scene& scene) {
     const Lines road = RoadOf(Answers{});
     std::optional<LockHolder> holder;
     for (std::size_t wait = 0; wait < road.size() && pty.WaitUntilWaiting(); ++wait) {
       if (wait == at) {
-        holder.emplace(scene.users.Second(), scene.folder / "MVZ.DAD", kind);
+        holder.emplace((scene.users.*who)(), scene.folder.Path(), kind);
         ASSERT_TRUE(holder->Held());
+      }
+      if (wait == road.size() - 1 && end == LockEnd::Patience) {
+        EXPECT_EQ(pty.Screen().Row(25).substr(0, RankingLeftNotice.size()), RankingLeftNotice)
+            << pty.Screen().Dump();
       }
       pty.Type(road[wait] + "\r");
       if (wait != at || !blocks) continue;
@@ -214,12 +197,27 @@ std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, LockHo
       EXPECT_EQ(pty.Screen().Row(25).substr(0, LockNotice.size()), LockNotice);
       if (end == LockEnd::CtrlC) pty.Type("\x03");
       if (end == LockEnd::Sigterm) pty.Signal(SIGTERM);
-      if (end != LockEnd::Release) {
+      if (end == LockEnd::CtrlC || end == LockEnd::Sigterm) {
         pty.WaitForExit();
         return;
       }
       if (renamedWhileWaiting) RenameRegisterOver(scene);
-      holder->Release();
+      if (end == LockEnd::Release) holder->Release();
+    }
+  };
+}
+
+// The same with the outsider holding the lock.
+std::function<void(PtySession&, const Scene&)> OutsiderLockHeldAt(std::size_t at, LockHolder::Kind kind) {
+  return [=](PtySession& pty, const Scene& scene) {
+    const Lines road = RoadOf(Answers{});
+    std::optional<LockHolder> holder;
+    for (std::size_t wait = 0; wait < road.size() && pty.WaitUntilWaiting(); ++wait) {
+      if (wait == at) {
+        holder.emplace(Outsider, scene.folder.Path(), kind);
+        ASSERT_TRUE(holder->Held());
+      }
+      pty.Type(road[wait] + "\r");
     }
   };
 }
@@ -234,12 +232,6 @@ std::function<void(PtySession&, const Scene&)> RegisterRenamedOverAt(std::size_t
       pty.Type(road[wait] + "\r");
     }
   };
-}
-
-Answers Printing() {
-  Answers answers;
-  answers.print = "S";
-  return answers;
 }
 
 constexpr std::string_view PrinterNotice = "Waiting for the printer... (Ctrl-C ends the wait)";
@@ -270,6 +262,140 @@ std::function<void(PtySession&, const Scene&)> SignalAtTheOpeningScreen(int numb
     ASSERT_TRUE(pty.WaitUntilWaiting());
     pty.Signal(number);
   };
+}
+
+// Types the road up to wait `at`; there, `number` instead of a line.
+std::function<void(PtySession&, const Scene&)> SignalAtTheWait(std::size_t at, int number) {
+  return [at, number](PtySession& pty, const Scene&) {
+    const Lines road = RoadOf(Answers{});
+    for (std::size_t wait = 0; wait < at && pty.WaitUntilWaiting(); ++wait) pty.Type(road[wait] + "\r");
+    ASSERT_TRUE(pty.WaitUntilWaiting());
+    pty.Signal(number);
+  };
+}
+
+// In the program's process: descriptor `fd` closed, as by "2>&-".
+std::function<void()> Closed(int fd) {
+  return [fd] { close(fd); };
+}
+
+// Writes to `fd` until it takes no more, without blocking.
+void FillUp(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const std::string filler(512, 'x');
+  while (write(fd, filler.data(), filler.size()) > 0) {
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
+// Standard output a pipe that its reader never reads (a stopped pager): one
+// page, already full. The reader's end stays open in the program itself.
+void PipeNobodyReads() {
+  int ends[2];
+  if (pipe(ends) != 0) _exit(125);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  FillUp(ends[1]);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[1]);
+}
+
+// The terminal's output already full, as when nobody reads it (a frozen
+// connection): the test reads nothing until the program has ended.
+void TerminalNobodyReads() { FillUp(STDOUT_FILENO); }
+
+// True once the program sleeps in ppoll: the wait where a key or a signal
+// can reach it (a program stuck in a write sleeps there instead).
+bool SleepsInPpoll(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const std::string proc = "/proc/" + std::to_string(pid) + "/";
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string call;
+    std::ifstream(proc + "syscall") >> call;
+    std::ifstream stat(proc + "stat");
+    const std::string status((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = status.rfind(')');
+    if (call == "271" && close != std::string::npos && close + 2 < status.size() && status[close + 2] == 'S') {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The output stalls at the first screen; once the program waits on it,
+// `end` is sent, and the program must leave at once.
+std::function<void(PtySession&, const Scene&)> StalledThen(std::function<void(PtySession&)> end) {
+  return [end](PtySession& pty, const Scene&) {
+    ASSERT_TRUE(SleepsInPpoll(pty.Pid())) << "the program does not wait where a signal can end the wait";
+    end(pty);
+  };
+}
+
+// A folder of the second member's inside the shared one, with the starting
+// pair (theirs, 664) and their link at `linkName` to the candidate's private
+// file (the data file of that name is not made).
+constexpr const char* SecondsFolder = "sub";
+std::function<void(const Scene&)> SecondsFolderWithLink(const std::string& linkName) {
+  return [linkName](const Scene& s) {
+    MakePrivateFile(s);
+    const auto sub = s.folder / SecondsFolder;
+    const std::string target = PrivateFile(s).string();
+    ASSERT_TRUE(ActAs(s.users.Second(), [&] {
+      if (mkdir(sub.c_str(), 0775) != 0 || chmod(sub.c_str(), 02775) != 0) return false;
+      for (const auto& [name, bytes] : {std::pair{"MVZ.DAD", Start}, std::pair{"MVZ.SAI", StartRanking}}) {
+        if (name == linkName) continue;
+        std::ofstream((sub / name).string(), std::ios::binary) << bytes;
+        if (chmod((sub / name).c_str(), 0664) != 0) return false;
+      }
+      return symlink(target.c_str(), (sub / linkName).c_str()) == 0;
+    }));
+  };
+}
+
+// A folder of the candidate's whose name holds escape sequences (a window
+// title, a screen clear), with a register but no ranking: the message that
+// names the folder must show them escaped.
+const std::string EscapeFolder = "x\x1b]0;PWNED\x07\x1b[2Jy";
+void MakeEscapeFolder(const Scene& s) {
+  const auto sub = s.folder / EscapeFolder;
+  const std::string start = Start;
+  ASSERT_TRUE(ActAs(s.users.First(), [&] {
+    if (mkdir(sub.c_str(), 0775) != 0) return false;
+    std::ofstream((sub / "MVZ.DAD").string(), std::ios::binary) << start;
+    return true;
+  }));
+}
+
+// A data file that claims `size` bytes but uses almost no disk: `head`, then
+// a hole to the end.
+constexpr off_t SparseSize = off_t{20} << 30;
+std::function<void(const Scene&)> SparseFile(const std::string& name, const std::string& head) {
+  return [name, head](const Scene& s) {
+    s.folder.Write(name, head, s.users.First(), s.folder.Kind() == SharedKind::GroupFolder ? 0664 : 0666);
+    ASSERT_EQ(truncate((s.folder / name).c_str(), SparseSize), 0);
+  };
+}
+
+// `name` is still `head`, the hole and then `tail`, and still uses no disk
+// for the hole.
+void SparseFileHolds(const Scene& s, const std::string& name, const std::string& head, const std::string& tail) {
+  const auto path = s.folder / name;
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, SparseSize + static_cast<off_t>(tail.size()));
+  EXPECT_LT(status.st_blocks, 1024) << "the hole was filled";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::string bytes(std::max(head.size(), tail.size()), '\0');
+  EXPECT_EQ(pread(fd, bytes.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  EXPECT_EQ(bytes.substr(0, head.size()), head);
+  EXPECT_EQ(pread(fd, bytes.data(), tail.size(), SparseSize), static_cast<ssize_t>(tail.size()));
+  EXPECT_EQ(bytes.substr(0, tail.size()), tail);
+  // Nothing but the head's block and the tail holds data.
+  const off_t data = lseek(fd, 4096, SEEK_DATA);
+  EXPECT_TRUE(data < 0 || data >= SparseSize - 65536) << "data at " << data;
+  close(fd);
 }
 
 std::string RoadWith(std::size_t at, const std::string& bytes) {
@@ -416,28 +542,148 @@ std::vector<SharingCase> Cases() {
       {.what = "register renamed over before the end marker", .drive = RegisterRenamedOverAt(EndMarkerWait),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
 
-      // The lock, held by another user.
-      {.what = "lock held by a writer at the name, then let go",
-       .drive = LockHeldAt(NameWait, LockHolder::Kind::WriteLock, true, LockEnd::Release),
+      // Locks held by others. Appends take none, so none of them keeps a
+      // line out; the rebuild waits for its own lock, a while.
+      {.what = "rebuild lock held by another candidate before the end marker, then let go",
+       .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
+                           LockEnd::Release),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
-      {.what = "lock held by a writer at the name, Ctrl-C",
-       .drive = LockHeldAt(NameWait, LockHolder::Kind::WriteLock, true, LockEnd::CtrlC),
-       .expected = {255}, .message = "^C", .endRegister = Start, .endRanking = StartRanking},
-      {.what = "lock held by a writer before the end marker, SIGTERM",
-       .drive = LockHeldAt(EndMarkerWait, LockHolder::Kind::WriteLock, true, LockEnd::Sigterm),
-       .expected = {-1, SIGTERM}, .endRegister = Start + Candidate, .endRanking = StartRanking},
-      {.what = "register renamed over while the lock is waited for at the name",
-       .drive = LockHeldAt(NameWait, LockHolder::Kind::WriteLock, true, LockEnd::Release, true),
+      {.what = "rebuild lock held by another candidate before the end marker, Ctrl-C",
+       .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
+                           LockEnd::CtrlC),
+       .expected = {255}, .message = "^C", .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      {.what = "rebuild lock held by another candidate before the end marker, SIGTERM",
+       .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
+                           LockEnd::Sigterm),
+       .expected = {-1, SIGTERM}, .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      {.what = "rebuild lock held past its patience: recorded, ranked by the next test",
+       .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
+                           LockEnd::Patience),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      {.what = "register renamed over while the rebuild lock is waited for",
+       .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
+                           LockEnd::Release, true),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
-      {.what = "register renamed over while the lock is waited for before the end marker",
-       .drive = LockHeldAt(EndMarkerWait, LockHolder::Kind::WriteLock, true, LockEnd::Release, true),
+      {.what = "write lock of the register by another candidate at the name is no lock to the program",
+       .drive = LockHeldAt(NameWait, &ThrowawayUsers::Second, LockHolder::Kind::RegisterWriteLock, false,
+                           LockEnd::Release),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
-      {.what = "read lock of a reader, then let go",
-       .drive = LockHeldAt(NameWait, LockHolder::Kind::ReadLock, true, LockEnd::Release),
+      {.what = "read lock of the register at the name is no lock to the program",
+       .drive = LockHeldAt(NameWait, &ThrowawayUsers::Second, LockHolder::Kind::RegisterReadLock, false,
+                           LockEnd::Release),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
       {.what = "flock of a reader is no lock to the program",
-       .drive = LockHeldAt(NameWait, LockHolder::Kind::Flock, false, LockEnd::Release),
+       .drive = LockHeldAt(NameWait, &ThrowawayUsers::Second, LockHolder::Kind::RegisterFlock, false,
+                           LockEnd::Release),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
+      {.what = "read lock held for the whole run by a user outside the group",
+       .drive = OutsiderLockHeldAt(0, LockHolder::Kind::RegisterReadLock),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
+      {.what = "flock held for the whole run by a user outside the group",
+       .drive = OutsiderLockHeldAt(0, LockHolder::Kind::RegisterFlock),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
+  };
+}
+
+// What others do while a run goes on, and the odd states a run may be
+// started in: a folder of another member's, descriptors closed, an output
+// nobody reads, files of absurd size, a printer that is a data file, a
+// folder named with escape sequences.
+std::vector<SharingCase> DuringARunCases() {
+  const std::string road = AsTyped(RoadOf(Answers{}));
+  const std::string damaged = Start + "abc 1/2/3/4\r\n";
+  return {
+      // The folder's owner is no one the program trusts links of.
+      {.what = "LPT1 a link of the folder's owner (another member) to a private file",
+       .prepare = SecondsFolderWithLink("LPT1"), .answers = Printing(), .expected = {160},
+       .message = "printer LPT1: a symbolic link of another user", .endRegister = Start + Candidate,
+       .endRanking = StartRanking, .verify = PrivateFileUntouched, .runIn = SecondsFolder},
+      {.what = "MVZ.SAI a link of the folder's owner (another member) to a private file",
+       .prepare = SecondsFolderWithLink("MVZ.SAI"), .expected = {5}, .message = "a symbolic link of another user",
+       .endRegister = Start, .verify = PrivateFileUntouched, .drawn = false, .runIn = SecondsFolder},
+      {.what = "MVZ.DAD a link of the folder's owner (another member) to a private file",
+       .prepare = SecondsFolderWithLink("MVZ.DAD"), .expected = {5}, .message = "a symbolic link of another user",
+       .endRanking = StartRanking, .verify = PrivateFileUntouched, .drawn = false, .runIn = SecondsFolder},
+
+      // The printer is never the register or the ranking.
+      {.what = "MVZ_PRINTER naming the register", .answers = Printing(), .environment = {"MVZ_PRINTER=MVZ.DAD"},
+       .expected = {160}, .message = "printer MVZ.DAD: the register or the ranking itself",
+       .endRegister = Start + Candidate, .endRanking = StartRanking},
+      {.what = "MVZ_PRINTER naming the ranking", .answers = Printing(), .environment = {"MVZ_PRINTER=MVZ.SAI"},
+       .expected = {160}, .message = "printer MVZ.SAI: the register or the ranking itself",
+       .endRegister = Start + Candidate, .endRanking = StartRanking},
+      {.what = "MVZ_PRINTER the candidate's own link to the register",
+       .prepare = [](const Scene& s) {
+         const std::string at = (s.folder / "mine").string();
+         ASSERT_TRUE(ActAs(s.users.First(), [&] { return symlink("MVZ.DAD", at.c_str()) == 0; }));
+       },
+       .answers = Printing(), .environment = {"MVZ_PRINTER=mine"}, .expected = {160},
+       .message = "printer mine: the register or the ranking itself", .endRegister = Start + Candidate,
+       .endRanking = StartRanking},
+
+      // A folder's name is anyone's choice: it reaches the terminal escaped.
+      {.what = "a folder name with escape sequences, on standard error", .prepare = MakeEscapeFolder,
+       .pipeInput = road, .expected = {2}, .diagnostic = "x\\x1B]0;PWNED\\x07\\x1B[2Jy: No such file",
+       .endRegister = Start, .runIn = EscapeFolder, .neverShown = "\x1b]0;PWNED"},
+      {.what = "a folder name with escape sequences, on the terminal", .prepare = MakeEscapeFolder,
+       .expected = {2}, .message = "x\\x1B]0;PWNED\\x07\\x1B[2Jy: No such file", .endRegister = Start,
+       .drawn = false, .runIn = EscapeFolder, .neverShown = "\x1b]0;PWNED"},
+
+      // Started with a standard descriptor closed: nothing meant for the
+      // keyboard, the screen or standard error goes to or comes from a data
+      // file that took its number.
+      {.what = "descriptor 0 closed: a register that reads as a whole road is not typed",
+       .prepare = [road](const Scene& s) {
+         s.folder.Write("MVZ.DAD", road, s.users.First(), s.folder.Kind() == SharedKind::GroupFolder ? 0664 : 0666);
+       },
+       .pipeInput = "", .expected = {100}, .message = "Runtime error 100", .endRegister = road,
+       .endRanking = StartRanking, .inChild = Closed(STDIN_FILENO)},
+      {.what = "descriptor 1 closed, a damaged register at the rebuild",
+       .prepare = [damaged](const Scene& s) { s.folder.Write("MVZ.DAD", damaged, s.users.First(), 0666); },
+       .pipeInput = road, .expected = {106}, .diagnostic = "mvz: MVZ.DAD line 2",
+       .endRegister = damaged + Candidate + Marker, .endRanking = StartRanking, .inChild = Closed(STDOUT_FILENO)},
+      {.what = "descriptor 2 closed, a damaged register at the rebuild",
+       .prepare = [damaged](const Scene& s) { s.folder.Write("MVZ.DAD", damaged, s.users.First(), 0666); },
+       .pipeInput = road, .expected = {106}, .message = "Runtime error 106",
+       .endRegister = damaged + Candidate + Marker, .endRanking = StartRanking, .inChild = Closed(STDERR_FILENO)},
+      // The register is open for appending during this wait.
+      {.what = "descriptor 1 closed, SIGUSR1 at the wait before the end marker",
+       .drive = SignalAtTheWait(EndMarkerWait, SIGUSR1), .expected = {-1, SIGUSR1},
+       .endRegister = Start + Candidate, .endRanking = StartRanking, .inChild = Closed(STDOUT_FILENO),
+       .screenSeen = false},
+      {.what = "descriptor 1 closed, SIGUSR1 at the closing screen",
+       .drive = SignalAtTheWait(EndMarkerWait + 1, SIGUSR1), .expected = {-1, SIGUSR1},
+       .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter, .inChild = Closed(STDOUT_FILENO),
+       .screenSeen = false},
+
+      // An output nobody reads: every wait ends on a key or a signal.
+      {.what = "standard output a pipe nobody reads, Ctrl-C",
+       .drive = StalledThen([](PtySession& p) { p.Type("\x03"); }), .expected = {255}, .endRegister = Start,
+       .endRanking = StartRanking, .inChild = PipeNobodyReads, .screenSeen = false},
+      {.what = "standard output a pipe nobody reads, SIGTERM",
+       .drive = StalledThen([](PtySession& p) { p.Signal(SIGTERM); }), .expected = {-1, SIGTERM},
+       .endRegister = Start, .endRanking = StartRanking, .inChild = PipeNobodyReads, .screenSeen = false},
+      {.what = "standard output a pipe nobody reads, SIGHUP",
+       .drive = StalledThen([](PtySession& p) { p.Signal(SIGHUP); }), .expected = {-1, SIGHUP},
+       .endRegister = Start, .endRanking = StartRanking, .inChild = PipeNobodyReads, .screenSeen = false},
+      {.what = "a terminal nobody reads, Ctrl-C", .drive = StalledThen([](PtySession& p) { p.Type("\x03"); }),
+       .expected = {255}, .endRegister = Start, .endRanking = StartRanking, .inChild = TerminalNobodyReads,
+       .screenSeen = false},
+      {.what = "a terminal nobody reads, SIGTERM", .drive = StalledThen([](PtySession& p) { p.Signal(SIGTERM); }),
+       .expected = {-1, SIGTERM}, .endRegister = Start, .endRanking = StartRanking,
+       .inChild = TerminalNobodyReads, .screenSeen = false},
+      {.what = "a terminal nobody reads, SIGHUP", .drive = StalledThen([](PtySession& p) { p.Signal(SIGHUP); }),
+       .expected = {-1, SIGHUP}, .endRegister = Start, .endRanking = StartRanking,
+       .inChild = TerminalNobodyReads, .screenSeen = false},
+
+      // Files of 20 GB that use no disk: read in no time. A hole reads as
+      // NUL bytes, which make no number.
+      {.what = "a 20 GB sparse register", .prepare = SparseFile("MVZ.DAD", Start), .pipeInput = road,
+       .expected = {106}, .diagnostic = "mvz: MVZ.DAD line 2: \"\\x00\\x00\\x00", .endRanking = StartRanking,
+       .verify = [](const Scene& s) { SparseFileHolds(s, "MVZ.DAD", Start, "\r\n" + Candidate + Marker); }},
+      {.what = "a 20 GB sparse ranking", .prepare = SparseFile("MVZ.SAI", ""), .pipeInput = road,
+       .expected = {106}, .diagnostic = "mvz: MVZ.SAI line 1: \"\\x00\\x00\\x00", .endRegister = Start + Candidate,
+       .verify = [](const Scene& s) { SparseFileHolds(s, "MVZ.SAI", "", ""); }},
   };
 }
 
@@ -489,18 +735,21 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
   if (c.prepare) c.prepare(scene);
   const long limit = c.addressSpaceLimit;
   const auto start = StartAs(users.First());
-  auto beforeExec = [limit, start] {
+  const std::function<void()> inChild = c.inChild;
+  auto beforeExec = [limit, start, inChild] {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would dump one
     if (limit > 0) {
       const rlimit space{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
       setrlimit(RLIMIT_AS, &space);
     }
+    if (inChild) inChild();
     start();
   };
+  const std::filesystem::path where = folder.Path() / c.runIn;
   Finished end;
   if (c.pipeInput) {
-    end = RunWithPipes(folder.Path(), *c.pipeInput, c.environment, beforeExec);
+    end = RunWithPipes(where, *c.pipeInput, c.environment, beforeExec);
     if (!c.message.empty()) {
       EXPECT_NE(end.output.find(c.message), std::string::npos) << end.output;
     }
@@ -509,7 +758,7 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
     }
     EXPECT_EQ(end.errors.find('\x1b'), std::string::npos) << "no escape byte on standard error";
   } else {
-    PtySession pty(folder.Path(), c.environment, false, beforeExec);
+    PtySession pty(where, c.environment, false, beforeExec);
     if (c.drive) {
       c.drive(pty, scene);
     } else {
@@ -521,29 +770,34 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
       EXPECT_NE(end.output.find(c.message), std::string::npos) << pty.Screen().Dump();
     }
     EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven())) << "terminal modes given back";
-    if (c.drawn) {
+    if (c.screenSeen && c.drawn) {
       EXPECT_NE(end.output.find("\x1b[0m\x1b[?25h"), std::string::npos) << "colours reset and cursor shown";
-    } else {
+    } else if (c.screenSeen) {
       EXPECT_EQ(end.output.find('\x1b'), std::string::npos) << "nothing but the message";
     }
+  }
+  if (!c.neverShown.empty()) {
+    EXPECT_EQ(end.output.find(c.neverShown), std::string::npos) << "outside bytes shown raw";
+    EXPECT_EQ(end.errors.find(c.neverShown), std::string::npos) << "outside bytes shown raw";
   }
   EXPECT_EQ(end.exitStatus, c.expected.exitStatus);
   EXPECT_EQ(end.signal, c.expected.signal);
   if (c.endRegister) {
-    EXPECT_EQ(folder.Read("MVZ.DAD"), *c.endRegister);
+    EXPECT_EQ(ReadPath(where / "MVZ.DAD"), *c.endRegister);
   }
   if (c.endRanking) {
-    EXPECT_EQ(folder.Read("MVZ.SAI"), *c.endRanking);
+    EXPECT_EQ(ReadPath(where / "MVZ.SAI"), *c.endRanking);
   }
   if (c.verify) c.verify(scene);
 }
 
-TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
+// Every case of `cases` in a group folder and in a sticky one.
+void RunInBothKindsOfFolder(const std::vector<SharingCase>& cases) {
   MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
-    for (const SharingCase& c : Cases()) {
+    for (const SharingCase& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
       if (c.addressSpaceLimit > 0) continue;  // the sanitizer's shadow memory needs terabytes of address space
 #endif
@@ -553,20 +807,14 @@ TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) {
   }
 }
 
+TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) { RunInBothKindsOfFolder(Cases()); }
+
+TEST(SharedFolder, AttacksDuringARunAndOddStartsGetNothing) { RunInBothKindsOfFolder(DuringARunCases()); }
+
 // The rebuild creates the new ranking fresh and exclusively (O_TMPFILE, or a
 // unique name with O_EXCL|O_NOFOLLOW) with the old one's rwx bits only: a
 // planted MVZ.SAI.new is never opened.
-TEST(SharedFolder, NewRankingIsMadeFreshAndExclusively) {
-  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
-  const ThrowawayUsers users;
-  for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
-    for (const SharingCase& c : TemporaryNameCases()) {
-      SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
-      RunCase(c, kind, users);
-    }
-  }
-}
+TEST(SharedFolder, NewRankingIsMadeFreshAndExclusively) { RunInBothKindsOfFolder(TemporaryNameCases()); }
 
 }  // namespace
 }  // namespace mvz::testing

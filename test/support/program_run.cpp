@@ -18,14 +18,10 @@ ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& director
   RunState state;
   state.dataDirectory = directory.Fd();
 
-  std::FILE* diagnostics = std::tmpfile();
+  StringOutput diagnostics;
   const flow::RunOutcome outcome = flow::RunToTheEnd(state, run.screen->Console(), printer, diagnostics);
   run.exitStatus = outcome.exitStatus;
-  std::rewind(diagnostics);
-  for (int c = std::fgetc(diagnostics); c != EOF; c = std::fgetc(diagnostics)) {
-    run.diagnostics += static_cast<char>(c);
-  }
-  std::fclose(diagnostics);
+  run.diagnostics = diagnostics.Bytes();
   if (defaultPrinter) {
     run.printerCreated = directory.Exists("LPT1");
     run.printed = directory.Read("LPT1");

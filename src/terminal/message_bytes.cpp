@@ -1,8 +1,8 @@
-#include "records/message_bytes.hpp"
+#include "terminal/message_bytes.hpp"
 
 #include <array>
 
-namespace mvz::records {
+namespace mvz::terminal {
 
 std::string QuotedForMessage(std::string_view bytes, std::size_t limit) {
   constexpr std::array<char, 17> Hex{"0123456789ABCDEF"};
@@ -23,4 +23,4 @@ std::string QuotedForMessage(std::string_view bytes, std::size_t limit) {
   return text;
 }
 
-}  // namespace mvz::records
+}  // namespace mvz::terminal

@@ -1,0 +1,249 @@
+// The rebuild's lock: appends never wait for it, rebuilds take turns under
+// it, a lock that another holds costs no result, and its lock file lets in
+// nobody who may not write the register.
+#include "records/rebuild_lock.hpp"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "data_directory.hpp"
+#include "flow/program.hpp"
+#include "post_test_chain.hpp"
+#include "records/data_files.hpp"
+#include "records/ranking_rebuild.hpp"
+#include "records/register_file.hpp"
+#include "records_testing.hpp"
+#include "scripted_console.hpp"
+#include "terminal/script_input.hpp"
+
+namespace mvz::records {
+namespace {
+
+using testing::DataDirectory;
+using testing::RebuildLockIsFree;
+
+struct stat RegisterStatusIn(const DataDirectory& directory) {
+  struct stat status {};
+  EXPECT_EQ(stat((directory.Path() / "MVZ.DAD").c_str(), &status), 0);
+  return status;
+}
+
+TEST(RebuildLock, IsHeldUntilItsObjectEnds) {
+  DataDirectory directory;
+  {
+    const RebuildLock lock(directory.Fd(), RegisterStatusIn(directory));
+    EXPECT_TRUE(lock.Held());
+    EXPECT_FALSE(RebuildLockIsFree(directory.Path()));
+  }
+  EXPECT_TRUE(RebuildLockIsFree(directory.Path()));
+}
+
+// Nobody else is kept from rebuilding while a candidate is still typing.
+TEST(RebuildLock, IsNeverHeldWhileWaitingForTheKeyboard) {
+  DataDirectory directory;
+  RunState state;
+  state.dataDirectory = directory.Fd();
+  flow::StartUp(state);
+  std::vector<bool> freeAtWait;
+  terminal::ScriptKeyInput keys("ANA\nfim\n", [&] { freeAtWait.push_back(RebuildLockIsFree(directory.Path())); });
+  testing::StringOutput screen;
+  terminal::Console console(keys, screen);
+
+  flow::RegisterCandidate(state, console);
+  state.totalScore = -1;
+  EXPECT_EQ(flow::AppendEndMarker(state, console), flow::TestOutcome::Ranked);
+  EXPECT_EQ(freeAtWait, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(RebuildLockIsFree(directory.Path())) << "the rebuild let the lock go";
+  EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 0\r\n 2 -1\r\n");
+}
+
+// With the lock held elsewhere, both lines are recorded without a wait; the
+// rebuild waits for it, and leaves the ranking to the next test once its
+// patience is spent, or rebuilds as soon as the lock is let go.
+TEST(RebuildLock, HeldLockCostsNoResult) {
+  const std::string candidate = "0 ANA 0/0/0/0\r\n";
+  const std::string marker = "-1       \r\n";
+  for (const bool letGo : {false, true}) {
+    SCOPED_TRACE(letGo ? "let go during the wait" : "held all along");
+    DataDirectory directory;
+    const FoundRanking ranking = FindRanking(directory.Fd());
+    int other = testing::HoldRebuildLock(directory.Path());
+    ASSERT_GE(other, 0);
+
+    AppendCandidate(directory.Fd(), candidate);
+    EXPECT_EQ(directory.Read("MVZ.DAD"), std::string(testing::StartingRegister) + candidate);
+
+    int waitedMs = 0;
+    std::vector<std::string> registerAtPause;
+    const auto outcome = AppendEndMarkerAndRebuildRanking(
+        directory.Fd(), ranking.place, marker, [&](int pauseMs) {
+          registerAtPause.push_back(directory.Read("MVZ.DAD"));
+          waitedMs += pauseMs;
+          if (letGo && registerAtPause.size() == 3) {
+            close(other);
+            other = -1;
+          }
+        });
+    ASSERT_FALSE(registerAtPause.empty()) << "the rebuild did not wait for the lock";
+    EXPECT_EQ(registerAtPause.front(), std::string(testing::StartingRegister) + candidate + marker)
+        << "the end marker is recorded before the lock is waited for";
+    EXPECT_EQ(directory.Read("MVZ.DAD"), std::string(testing::StartingRegister) + candidate + marker);
+    if (letGo) {
+      EXPECT_EQ(outcome, RebuildOutcome::Rebuilt);
+      EXPECT_EQ(registerAtPause.size(), 3U);
+      EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 0\r\n 2 -1\r\n");
+    } else {
+      EXPECT_EQ(outcome, RebuildOutcome::LeftForTheNextTest);
+      EXPECT_GE(waitedMs, LockPatienceMs);
+      EXPECT_LT(waitedMs, LockPatienceMs + LongestLockPauseMs);
+      EXPECT_EQ(directory.Read("MVZ.SAI"), testing::StartingRanking);
+    }
+    if (other >= 0) close(other);
+  }
+}
+
+// The lock file's bits give read and write to the classes that may write the
+// register, and nothing to the others; its group is the register's.
+TEST(RebuildLock, LockFileLetsInOnlyThoseWhoMayWriteTheRegister) {
+  const struct {
+    mode_t registerMode;
+    mode_t lockMode;
+  } cases[] = {
+      {0664, 0660}, {0644, 0600}, {0666, 0666}, {0660, 0660}, {0600, 0600}, {0646, 0606}, {0620, 0660},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.registerMode);
+    EXPECT_EQ(LockFileModeFor(c.registerMode), c.lockMode);
+    DataDirectory directory;
+    ASSERT_EQ(chmod((directory.Path() / "MVZ.DAD").c_str(), c.registerMode), 0);
+    const struct stat registerStatus = RegisterStatusIn(directory);
+    { const RebuildLock lock(directory.Fd(), registerStatus); }
+    struct stat made {};
+    ASSERT_EQ(lstat((directory.Path() / "MVZ.LCK").c_str(), &made), 0);
+    EXPECT_TRUE(S_ISREG(made.st_mode));
+    EXPECT_EQ(made.st_mode & 07777, c.lockMode);
+    EXPECT_EQ(made.st_gid, registerStatus.st_gid);
+  }
+}
+
+// What makes a lock file found in the folder unfit: an owner who may not
+// write the register (who could always open their own file), or bits that
+// let in a class that may not.
+TEST(RebuildLock, LockFileFlaws) {
+  struct stat register_ {};
+  register_.st_uid = 0;
+  register_.st_gid = 0;
+  register_.st_mode = S_IFREG | 0664;
+  constexpr uid_t Stranger = 4'000'000'000U;  // nobody in the user database
+  const struct {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    mode_t registerMode;
+    bool fit;
+  } cases[] = {
+      {"root's, for the group", 0, 0, 0660, 0664, true},
+      {"root's, owner only", 0, 0, 0600, 0664, true},
+      {"open to anyone, register not world-writable", 0, 0, 0666, 0664, false},
+      {"readable by anyone", 0, 0, 0664, 0664, false},
+      {"open to anyone, register world-writable", 0, 0, 0666, 0666, true},
+      {"another group than the register's", 0, 4'000'000'000U, 0660, 0664, false},
+      {"for the group, register not group-writable", 0, 0, 0660, 0644, false},
+      {"a stranger's, who may not write the register", Stranger, 0, 0600, 0664, false},
+      {"a stranger's, register world-writable", Stranger, 0, 0600, 0666, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat lock {};
+    lock.st_uid = c.owner;
+    lock.st_gid = c.group;
+    lock.st_mode = S_IFREG | c.mode;
+    register_.st_mode = S_IFREG | c.registerMode;
+    EXPECT_EQ(LockFileFlaw(lock, register_).empty(), c.fit) << LockFileFlaw(lock, register_);
+  }
+}
+
+// Someone who may only read the register holds every lock they can take on
+// it, old and new kinds: nothing waits, nothing is lost.
+TEST(RebuildLock, ReadersOfTheRegisterHoldNothingUp) {
+  DataDirectory directory;
+  const int reader = open((directory.Path() / "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  struct flock readLock {};
+  readLock.l_type = F_RDLCK;
+  readLock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &readLock), 0);
+  ASSERT_EQ(flock(reader, LOCK_SH), 0);
+  const testing::ChainOutcome outcome = testing::RunPostTestChain(directory.Fd(), {40, 21, 5, 14}, "UM");
+  EXPECT_EQ(outcome.rankPosition, 1);
+  EXPECT_EQ(directory.Read("MVZ.DAD"), std::string(testing::StartingRegister) + "80 UM 40/21/5/14\r\n-1       \r\n");
+  EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 80\r\n 2 -1\r\n");
+  close(reader);
+}
+
+// Several candidates finishing at the same time in one folder: every line
+// lands whole, and the last rebuild ranks everyone.
+TEST(RebuildLock, ConcurrentRunsLoseNothing) {
+  DataDirectory directory;
+  constexpr int Processes = 4;
+  constexpr int RunsEach = 15;
+  std::vector<pid_t> children;
+  for (int p = 0; p < Processes; ++p) {
+    children.push_back(testing::StartChild([&, p] {
+      for (int r = 0; r < RunsEach; ++r) {
+        const auto logic = static_cast<std::int16_t>(2 * p);
+        const auto reasoning = static_cast<std::int16_t>(3 * r);
+        testing::RunPostTestChain(directory.Fd(), {logic, reasoning, 1, 2},
+                                  "P" + std::to_string(p) + "R" + std::to_string(r));
+      }
+    }));
+  }
+  for (const pid_t child : children) EXPECT_EQ(testing::ExitStatusOf(child), 0);
+
+  const auto lines = testing::LinesOf(directory.Read("MVZ.DAD"));
+  ASSERT_EQ(lines.size(), 1U + 2 * Processes * RunsEach);
+  std::multiset<std::string> candidates;
+  std::size_t markers = 0;
+  for (const auto& line : lines) {
+    if (line == "-1       ") {
+      ++markers;
+    } else {
+      candidates.insert(line);
+    }
+  }
+  std::multiset<std::string> expected;
+  std::vector<int> totals;
+  for (int p = 0; p < Processes; ++p) {
+    for (int r = 0; r < RunsEach; ++r) {
+      const int total = 2 * p + 3 * r + 3;
+      totals.push_back(total);
+      expected.insert(std::to_string(total) + " P" + std::to_string(p) + "R" + std::to_string(r) + " " +
+                      std::to_string(2 * p) + "/" + std::to_string(3 * r) + "/1/2");
+    }
+  }
+  EXPECT_EQ(candidates, expected);
+  EXPECT_EQ(markers, 1U + Processes * RunsEach);
+  EXPECT_EQ(lines.back(), "-1       ");
+
+  // Every total, highest first, then a -1 for each end marker but the newest.
+  std::sort(totals.begin(), totals.end(), std::greater<>());
+  for (int i = 0; i < Processes * RunsEach; ++i) totals.push_back(-1);
+  std::string ranking;
+  for (std::size_t i = 0; i < totals.size(); ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%2zu %d\r\n", i + 1, totals[i]);
+    ranking += line;
+  }
+  EXPECT_EQ(directory.Read("MVZ.SAI"), ranking);
+}
+
+}  // namespace
+}  // namespace mvz::records
