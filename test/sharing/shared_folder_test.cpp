@@ -26,6 +26,7 @@
 
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
+#include "process_watch.hpp"
 #include "sharing_scene.hpp"
 #include "stuck_printer.hpp"
 #include "throwaway_users.hpp"
@@ -315,7 +316,7 @@ bool SleepsInPpoll(pid_t pid) {
     std::ifstream stat(proc + "stat");
     const std::string status((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto close = status.rfind(')');
-    if (call == "271" && close != std::string::npos && close + 2 < status.size() && status[close + 2] == 'S') {
+    if (call == PpollNumber() && close != std::string::npos && close + 2 < status.size() && status[close + 2] == 'S') {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -795,6 +796,7 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
 void RunInBothKindsOfFolder(const std::vector<SharingCase>& cases) {
   MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
+  PpollNumber();  // learned before any program starts
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
     for (const SharingCase& c : cases) {

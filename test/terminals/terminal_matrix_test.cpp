@@ -379,6 +379,8 @@ TEST_P(InATerminal, CtrlCAtTheSmallWindowNoticeLeavesAClearWindow) {
                                            : "";
     EXPECT_EQ(rows[row], wanted) << "row " << row + 1 << "\n" << window->View().Dump();
   }
+  // The client may show the notice a moment after the window holds it.
+  ASSERT_TRUE(window->WaitUntilWaiting());
   EXPECT_EQ(window->View().Colour(23, 9), 15);
   window->Type("\x03");
   ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
