@@ -103,6 +103,11 @@ for arch in "${arches[@]}"; do
   "$probe/$arch" || { echo "cross-test: $arch programs do not run here, even through $name" >&2; exit 1; }
   echo "cross-test: $arch runs through $name"
 done
+# The architectures qemu-user runs: those binfmt_misc has a rule for.
+emulated=()
+for arch in "${arches[@]}"; do
+  grep -qx enabled "$binfmt/qemu-$arch" 2>/dev/null && emulated+=("$arch")
+done
 
 for arch in "${arches[@]}"; do
   build=build-cross-$arch
@@ -121,6 +126,10 @@ for arch in "${arches[@]}"; do
   # The tests run emulated, not on this machine's own architecture.
   machine=$(readelf -h "$build/mvz" | sed -n 's/^ *Machine: *//p')
   echo "cross-test $arch: $build/mvz is for $machine"
-  (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+  # The few tests that cannot hold under emulation (a program started with
+  # descriptor 0 closed gets its own file there from qemu's loader) know it.
+  under=()
+  [[ " ${emulated[*]} " == *" $arch "* ]] && under=(env MVZ_TESTS_EMULATED=1)
+  (cd "$build" && "${under[@]}" ctest --output-on-failure -j "$(nproc)")
   echo "cross-test $arch: built in $((built - start)) s, tested in $(( $(date +%s) - built )) s"
 done

@@ -152,16 +152,16 @@ TEST(Leftovers, WhatGoneTestProcessesLeftIsRemovedByTheNextOne) {
   const bool accounts = ThrowawayUsers::Possible();
   if (accounts) {
     // The account files' lock may be held a moment by tests running beside
-    // this one, as their accounts come and go.
-    const auto made = [](const std::string& command) {
-      for (int attempt = 0; attempt < 50; ++attempt) {
-        if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      return false;
-    };
-    ASSERT_TRUE(made("groupadd " + group));
-    ASSERT_TRUE(made("useradd -M -N -g " + group + " -d /nonexistent -s /usr/sbin/nologin " + user));
+    // this one, as their accounts come and go; and their reapers, starting,
+    // may already sweep the group away as the leftover it is meant to be.
+    const std::string make = "{ getent group " + group + " || groupadd " + group + "; } && useradd -M -N -g " +
+                             group + " -d /nonexistent -s /usr/sbin/nologin " + user;
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+      made = std::system((make + " >/dev/null 2>&1").c_str()) == 0;
+      if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(made) << make;
   }
 
   // The next test process: its reaper starts with what it first registers.

@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <thread>
 #include <optional>
@@ -64,7 +66,15 @@ struct SharingCase {
   std::function<void()> inChild = {};
   bool screenSeen = true;  // false: its output goes nowhere the test can see
   std::string neverShown = {};  // bytes that must reach neither output
+  // The program must start with descriptor 0 closed, which an emulator's
+  // loader does not allow: binfmt_misc hands qemu-user the program's own
+  // file there (its open-binary flag), so the run would read its own code
+  // as keys. Such a case runs only natively.
+  bool startsWithInputClosed = false;
 };
+
+// Set by tools/cross-test.sh for an architecture whose programs qemu-user runs.
+bool RunsEmulated() { return std::getenv("MVZ_TESTS_EMULATED") != nullptr; }
 
 enum class Plant { LinkToPrivateFile, DanglingLink, Fifo, HardLinkToRegister };
 
@@ -638,7 +648,7 @@ std::vector<SharingCase> DuringARunCases() {
          s.folder.Write("MVZ.DAD", road, s.users.First(), s.folder.Kind() == SharedKind::GroupFolder ? 0664 : 0666);
        },
        .pipeInput = "", .expected = {100}, .message = "Runtime error 100", .endRegister = road,
-       .endRanking = StartRanking, .inChild = Closed(STDIN_FILENO)},
+       .endRanking = StartRanking, .inChild = Closed(STDIN_FILENO), .startsWithInputClosed = true},
       {.what = "descriptor 1 closed, a damaged register at the rebuild",
        .prepare = [damaged](const Scene& s) { s.folder.Write("MVZ.DAD", damaged, s.users.First(), 0666); },
        .pipeInput = road, .expected = {106}, .diagnostic = "mvz: MVZ.DAD line 2",
@@ -803,6 +813,10 @@ void RunInBothKindsOfFolder(const std::vector<SharingCase>& cases) {
 #if defined(__SANITIZE_ADDRESS__)
       if (c.addressSpaceLimit > 0) continue;  // the sanitizer's shadow memory needs terabytes of address space
 #endif
+      if (c.startsWithInputClosed && RunsEmulated()) {
+        std::cout << "not run under emulation: " << c.what << "\n";
+        continue;
+      }
       SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
       RunCase(c, kind, users);
     }
