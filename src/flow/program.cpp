@@ -38,7 +38,7 @@ void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& 
       if (HelpMenu(console) == HelpOutcome::Back) continue;
     } else if (openingChoice == 2) {
       if (RunTest(state, console, printer) == TestOutcome::RankingLeftForTheNextTest) {
-        closingNotice = RankingLeftNotice;
+        closingNotice = RankingLeftNotice();
       }
     }
     break;

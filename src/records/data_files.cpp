@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "mvz/translation.hpp"
 #include "terminal/message_bytes.hpp"
 #include "terminal/system_calls.hpp"
 
@@ -22,21 +23,42 @@ std::string FolderName(int directory) {
   const std::string link = "/proc/self/fd/" + std::to_string(directory);
   const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
   return length > 0 ? terminal::QuotedName({path.data(), static_cast<std::size_t>(length)})
-                    : std::string("its folder");
+                    : std::string(Translated("its folder"));
 }
 
 std::string FileInFolder(std::string_view name, int directory) {
-  return terminal::QuotedName(name) + " in " + FolderName(directory);
+  return Formatted(Translated("%s in %s"), terminal::QuotedName(name).c_str(), FolderName(directory).c_str());
 }
 
 namespace {
 
 RunError NotARegularFile(int directory, std::string_view name, SourcePlace where) {
   return RunError(ErrorCode::FileAccessDenied,
-                  FileInFolder(name, directory) +
-                      ": not a regular file (a FIFO, a device, a folder or a socket); it is not opened. "
-                      "Put the data file itself there",
+                  FileInFolder(name, directory) + ": " +
+                      Translated("not a regular file (a FIFO, a device, a folder or a socket); it is not "
+                                 "opened. Put the data file itself there"),
                   where);
+}
+
+// What to do when a data file is missing, told by whether its partner is
+// there: a lone file needs its own partner back, not a new pair beside it
+// (which --new refuses to make).
+std::string MissingFileAdvice(int directory, std::string_view name) {
+  const std::string_view partner = name == RegisterFileName  ? RankingFileName
+                                   : name == RankingFileName ? RegisterFileName
+                                                             : std::string_view();
+  if (partner.empty()) return std::string(AdviceFor(ErrorCode::FileNotFound));
+  struct stat there {};
+  const std::string partnerName(partner);
+  const std::string missing(name);
+  if (fstatat(directory, partnerName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Formatted(Translated("neither %s nor %s is there: start a new pair there with 'mvz --new', "
+                                "or go to the folder that holds them"),
+                     std::string(RegisterFileName).c_str(), std::string(RankingFileName).c_str());
+  }
+  return Formatted(Translated("%s belongs with %s, which is still there: put %s back from a copy, "
+                              "or start a new pair in an empty folder with 'mvz --new'"),
+                   missing.c_str(), partnerName.c_str(), missing.c_str());
 }
 
 }  // namespace
@@ -64,10 +86,11 @@ terminal::FoundFile FindDataFile(int directory, std::string_view name, ErrorCode
   terminal::Lookup lookup = terminal::LookUpOnce(directory, name);
   if (lookup.foreignLinkOwner) {
     throw RunError(ErrorCode::FileAccessDenied,
-                   FileInFolder(name, directory) + ": a symbolic link of another user (uid " +
-                       std::to_string(*lookup.foreignLinkOwner) +
-                       ") on the way, not followed; its owner or the folder's owner may remove it, then put "
-                       "the data file itself there",
+                   FileInFolder(name, directory) + ": " +
+                       Formatted(Translated("a symbolic link of another user (uid %u) on the way, not "
+                                            "followed; its owner or the folder's owner may remove it, then "
+                                            "put the data file itself there"),
+                                 static_cast<unsigned>(*lookup.foreignLinkOwner)),
                    where);
   }
   if (!lookup.found) throw FileError(OpenErrorCode(lookup.error, otherwise), directory, name, lookup.error, where);
@@ -97,12 +120,9 @@ FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCo
 }
 
 RunError FileError(ErrorCode code, int directory, std::string_view name, int error, SourcePlace where) {
-  std::string diagnostic = FileInFolder(name, directory);
-  diagnostic += ": ";
-  diagnostic += std::strerror(error);
-  diagnostic += "; ";
-  diagnostic += AdviceFor(code);
-  return RunError(code, diagnostic, where);
+  const std::string advice =
+      code == ErrorCode::FileNotFound ? MissingFileAdvice(directory, name) : std::string(AdviceFor(code));
+  return RunError(code, FileInFolder(name, directory) + ": " + std::strerror(error) + "; " + advice, where);
 }
 
 struct stat StatusOf(int fd, SourcePlace where) {

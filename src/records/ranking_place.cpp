@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "records/data_files.hpp"
 
 namespace mvz::records {
@@ -37,9 +38,9 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
     }
     if (terminal::IdentityOf(now) != terminal::IdentityOf(*place.link)) {
       throw RunError(ErrorCode::FileAccessDenied,
-                     FileInFolder(RankingFileName, dataDirectory) +
-                         ": no longer the link it was when the test began, so the ranking was not replaced "
-                         "(the next test brings it up to date); the result is in MVZ.DAD");
+                     FileInFolder(RankingFileName, dataDirectory) + ": " +
+                         Translated("no longer the link it was when the test began, so the ranking was not "
+                                    "replaced (the next test brings it up to date); the result is in MVZ.DAD"));
     }
   }
   struct stat there {};

@@ -185,7 +185,7 @@ RankingSummary SummarizeRanking(int rankingFd, std::int16_t total, RankingNeeds 
           : 1 + static_cast<std::size_t>((dataEnd - firstRange + static_cast<off_t>(rangeSize) - 1) /
                                          static_cast<off_t>(rangeSize));
   const auto beginOf = [&](std::size_t range) {
-    return range == 0 ? off_t{0} : firstRange + static_cast<off_t>((range - 1) * rangeSize);
+    return range == 0 ? off_t{0} : firstRange + static_cast<off_t>(range - 1) * static_cast<off_t>(rangeSize);
   };
   const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(ranges, 1, std::max(options.threads, 1U)));
   const Reader reader(total, needs);

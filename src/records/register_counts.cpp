@@ -97,7 +97,9 @@ RegisterCounts CountSequentially(int registerFd) {
 std::optional<RegisterCounts> CountUpTo(int registerFd, off_t dataEnd, const ScanOptions& options,
                                         off_t& markOffset) {
   const std::size_t rangeSize = RangeSizeFor(dataEnd, options);
-  const std::size_t ranges = std::max<std::size_t>(1, (static_cast<std::size_t>(dataEnd) + rangeSize - 1) / rangeSize);
+  // Counted in file offsets: the file may be larger than a size_t can count.
+  const auto ranges = static_cast<std::size_t>(
+      std::max<off_t>(1, (dataEnd + static_cast<off_t>(rangeSize) - 1) / static_cast<off_t>(rangeSize)));
   const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(ranges, 1, std::max(options.threads, 1U)));
 
   std::vector<RangeResult> results(ranges);
@@ -114,7 +116,7 @@ std::optional<RegisterCounts> CountUpTo(int registerFd, off_t dataEnd, const Sca
     for (;;) {
       const std::size_t range = nextRange.fetch_add(1);
       if (range > lastNeeded.load()) return;
-      const auto begin = static_cast<off_t>(range * rangeSize);
+      const off_t begin = static_cast<off_t>(range) * static_cast<off_t>(rangeSize);
       const off_t end = std::min<off_t>(dataEnd, begin + static_cast<off_t>(rangeSize));
       LineScanner scanner(registerFd, dataEnd, window, stop);
       RangeResult& result = results[range] = CountRange(scanner, begin, end, *tallies[thread]);

@@ -43,8 +43,10 @@ inline std::size_t RangeSizeFor(off_t size, const ScanOptions& options) {
 // The window for a file of `size` bytes: no bigger than the file needs, so a
 // small folder costs small buffers.
 inline std::size_t WindowSizeFor(off_t size, const ScanOptions& options) {
-  const auto needed = static_cast<std::size_t>(std::max<off_t>(size, 1));
-  return std::max<std::size_t>(1, std::min(options.windowSize, (needed + 4095) / 4096 * 4096));
+  // In file offsets until it is known to be no bigger than a window: a file
+  // may be larger than a size_t can count on a 32-bit machine.
+  const off_t needed = (std::max<off_t>(size, 1) + 4095) / 4096 * 4096;
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(options.windowSize), needed)));
 }
 
 }  // namespace mvz::records

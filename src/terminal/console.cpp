@@ -6,12 +6,25 @@
 #include <cerrno>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "terminal/character_kind.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/number_syntax.hpp"
 #include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
+namespace {
+
+// The end of the keyboard input (Ctrl-D, the end of a script), at a line or
+// while the window is too small.
+RunError InputEnded(SourcePlace where = SourcePlace::Here()) {
+  return RunError(ErrorCode::DiskRead,
+                  Translated("the keyboard input ended before the quiz did; every answer is a line ended "
+                             "with Enter"),
+                  where);
+}
+
+}  // namespace
 
 void Console::ClearScreen() {
   started_ = true;
@@ -65,9 +78,7 @@ std::string Console::ReadLine() {
       case EditOutcome::Done:
         return editor.Line();
       case EditOutcome::EndOfInput:
-        throw RunError(ErrorCode::DiskRead,
-                       "the keyboard input ended before the quiz did; every answer is a line ended "
-                       "with Enter");
+        throw InputEnded();
       case EditOutcome::Interrupt:
         throw CtrlBreak{};
       case EditOutcome::Suspend:
@@ -93,7 +104,7 @@ void Console::WaitForLargeEnoughWindow() {
       switch (keys_.NextKey().kind) {
         case KeyKind::Repaint: resized = true; break;
         case KeyKind::Interrupt: throw CtrlBreak{};
-        case KeyKind::InputClosed: throw RunError(ErrorCode::DiskRead);
+        case KeyKind::InputClosed: throw InputEnded();
         case KeyKind::Suspend:
           HandOver();
           keys_.Suspend();
