@@ -14,6 +14,7 @@
 //   - the folder holds the starting pair, byte for byte, after a --new that
 //     succeeded, and nothing at all otherwise.
 #include <dirent.h>
+#include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "flow/command_line.hpp"
+#include "test_folders.hpp"
 
 namespace {
 
@@ -115,11 +118,19 @@ void Check(bool holds) {
 
 }  // namespace
 
+// One empty folder for every run, in the temporary folder (tmpfs where
+// tools/fuzz.sh finds one). The
+// fuzzer's own paths (corpus, dictionary, findings) are relative to where it
+// started, so each run goes into the folder and comes back.
+int startFolder = -1;
+int runFolder = -1;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // One empty folder for every run, on tmpfs where tools/fuzz.sh gives one.
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base != nullptr ? base : "/tmp") + "/mvz-fuzz-options-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) std::abort();
+  // Removed however the fuzzer ends, as the tests' folders are.
+  const std::filesystem::path folder = mvz::testing::MakeTestFolder("fuzz-options");
+  startFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  runFolder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (startFolder < 0 || runFolder < 0) std::abort();
   return 0;
 }
 
@@ -134,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<const char*> arguments;
   for (const std::string& word : words) arguments.push_back(word.c_str());
 
+  if (fchdir(runFolder) != 0) std::abort();
   MemoryStream out;
   MemoryStream errors;
   const std::optional<int> status = mvz::flow::HandleCommandLine(arguments, out.stream, errors.stream);
@@ -164,5 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
   Check(FolderEntries().empty());
+  if (fchdir(startFolder) != 0) std::abort();
   return 0;
 }
