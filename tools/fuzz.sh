@@ -7,10 +7,13 @@
 #                                  (default 30) on one core
 #   tools/fuzz.sh speed [SECONDS]  executions per second of every target on one
 #                                  core, from its kept corpus (default 30 s each)
-#   tools/fuzz.sh campaign [RUNS]  fuzzes every target on all cores until it has
-#                                  had RUNS executions (default 10^7), keeps its
-#                                  minimised corpus in test/fuzz/corpus/, and
-#                                  writes the coverage report doc/fuzz-coverage.md
+#   tools/fuzz.sh campaign [RUNS [TARGET...]]
+#                                  fuzzes every target (or those named) on all
+#                                  cores until it has had RUNS executions
+#                                  (default 10^7), keeps its minimised corpus in
+#                                  test/fuzz/corpus/, its figures in
+#                                  test/fuzz/campaign.md, and writes the coverage
+#                                  report doc/fuzz-coverage.md
 #
 # A crash, a leak, a hang (10 s) or undefined behaviour fails the run; the input
 # is kept under build-fuzz/findings/<target>/, to become a regression input in
@@ -117,10 +120,13 @@ run_speed() {
 
 run_campaign() {
   local wanted=${1:-10000000} jobs
+  [ $# -gt 1 ] && { shift; targets=("$@"); }
   jobs=$(nproc)
   build_targets "$build" -DMVZ_SANITIZE=ON
-  local report="$build/campaign.md"
-  printf '| target | executions | hours | edges | corpus |\n|---|---|---|---|---|\n' >"$report"
+  # One row per target, kept with the corpora: a campaign of some targets
+  # replaces their rows and keeps the others'.
+  local report="$kept/campaign.md"
+  [ -f "$report" ] || printf '| target | executions | cores | hours | edges | corpus |\n|---|---|---|---|---|---|\n' >"$report"
   for target in "${targets[@]}"; do
     local corpus log start runs minimised
     corpus=$(working_corpus "$target")
@@ -135,7 +141,8 @@ run_campaign() {
     rm -rf "$minimised" && mkdir -p "$minimised"
     fuzz "$target" "$log.merge" -merge=1 "$minimised" "$corpus"
     rm -rf "${kept:?}/corpus/$target" && mkdir -p "$kept/corpus/$target" && cp "$minimised"/* "$kept/corpus/$target/"
-    printf '| %s | %s | %s | %s | %s inputs |\n' "$target" "$runs" \
+    sed -i "/^| $target |/d" "$report"
+    printf '| %s | %s | %s | %s | %s | %s inputs |\n' "$target" "$runs" "$jobs" \
       "$(awk -v s="$(( $(date +%s) - start ))" 'BEGIN { printf "%.2f", s / 3600 }')" \
       "$(coverage_edges "$log")" "$(find "$kept/corpus/$target" -type f | wc -l)" >>"$report"
   done
