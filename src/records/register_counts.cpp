@@ -128,6 +128,9 @@ std::optional<RegisterCounts> CountUpTo(int registerFd, off_t dataEnd, const Sca
       }
     }
   };
+  // Asked once before the helpers start: they may take every range before
+  // this thread takes one.
+  if (options.stopCheck) options.stopCheck();
   WorkerThreads helpers(threads, work);
   try {
     work(0);
