@@ -10,14 +10,7 @@ tools/ensure-packages.sh fuzz fuzz-coverage
 table=${1:-}
 build=build-fuzz-coverage
 out=doc/fuzz-coverage.md
-kept=test/fuzz
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
-
-targets=()
-for source in "$kept"/*_fuzz.cpp; do
-  name=${source##*/}
-  targets+=("${name%_fuzz.cpp}")
-done
+source tools/fuzz-targets.sh
 CXX=clang++ cmake -S . -B "$build" -DMVZ_FUZZ=ON -DMVZ_FUZZ_COVERAGE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 

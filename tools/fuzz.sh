@@ -25,16 +25,8 @@ case "${1:-}" in
   speed | campaign) mode=$1; shift ;;
 esac
 build=build-fuzz
-kept=test/fuzz
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# Data folders on tmpfs where there is one: fsync is then nearly free.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
-
-targets=()
-for source in "$kept"/*_fuzz.cpp; do
-  name=${source##*/}
-  targets+=("${name%_fuzz.cpp}")
-done
+source tools/fuzz-targets.sh
 
 build_targets() {  # build-folder, extra cmake options...
   local folder=$1
