@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 
 namespace mvz {
 
 struct DataFilePlace {
-  FileHandle folder;    // the folder that holds the file itself (O_PATH)
+  system::FileHandle folder;    // the folder that holds the file itself (O_PATH)
   std::string name;     // its name there
   struct stat found {}; // the file as it was then: identity, owner, group, mode
   // When the name in the data folder was the user's own link to the file:

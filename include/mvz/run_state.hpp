@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mvz/data_file_place.hpp"
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 
 namespace mvz {
 
@@ -55,8 +55,8 @@ struct RunState {
   // then open for appending from just before each keyboard wait that leads to
   // an append, so that a register gone missing stops the run before the
   // candidate types anything more.
-  FileHandle RegisterFile;
-  FileHandle RankingFile;  // MVZ.SAI, opened at start-up and read for the rank position
+  system::FileHandle RegisterFile;
+  system::FileHandle RankingFile;  // MVZ.SAI, opened at start-up and read for the rank position
   // Where that ranking lives: MVZ.SAI itself, or the file the candidate's own
   // link MVZ.SAI points to. The count and the rebuild go there, never along
   // whatever MVZ.SAI stands for by then.

@@ -11,11 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/file_handle.hpp"
+#include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
-#include "records/durable_write.hpp"
-#include "terminal/message_bytes.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/file_error.hpp"
+#include "system/file_handle.hpp"
+#include "system/message_bytes.hpp"
+#include "system/system_calls.hpp"
 
 #ifndef MVZ_VERSION
 #error "MVZ_VERSION must be defined by the build"
@@ -66,36 +67,31 @@ void Put(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
-// The current folder's path for a message, quoted as every outside byte is,
-// so that an odd folder name cannot drive the terminal.
-std::string FolderForMessages() {
-  std::array<char, 4096> path{};
-  if (getcwd(path.data(), path.size()) == nullptr) return "the current folder";
-  return terminal::QuotedName(path.data());
-}
-
 // Writes all of `bytes` and waits for the disk; returns 0 or the error number.
 int WriteWhole(int fd, std::string_view bytes) {
-  return terminal::WriteAll(fd, bytes) && records::SyncToDisk(fd) ? 0 : errno;
+  return system::WriteAll(fd, bytes) && system::SyncToDisk(fd) ? 0 : errno;
 }
 
 // Removes `name` only while it is still the file open on `fd`: a file that
-// someone put there meanwhile is left alone.
+// someone put there meanwhile is left alone. Should that fail too, there is
+// nothing better left to do than to report the first failure.
 void RemoveIfOurs(int folder, const char* name, int fd) {
   struct stat ours {};
   struct stat there {};
   if (fstat(fd, &ours) != 0 || fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) unlinkat(folder, name, 0);
+  if (ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) (void)unlinkat(folder, name, 0);
 }
 
-void SayExists(std::FILE* errors, const char* name, const std::string& folder) {
-  Put(errors, std::string("mvz: ") + name + " already exists in " + folder + "; nothing was written\n");
+void SayExists(std::FILE* errors, const char* name, int folder) {
+  Put(errors, std::string("mvz: ") + system::FileInFolder(name, folder) + " already exists; nothing was written\n");
 }
 
-void SayFailed(std::FILE* errors, const char* what, const char* name, const std::string& folder,
-               int error) {
-  Put(errors, std::string("mvz: cannot ") + what + " " + name + " in " + folder + ": " +
-                  std::strerror(error) + "; nothing was left behind\n");
+// The failure of `name` in `folder` as every data-file failure reads, and
+// that the pair was taken back.
+int SayFailed(std::FILE* errors, const char* name, int folder, int error) {
+  const RunError failure = system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), folder, name, error);
+  Put(errors, "mvz: " + failure.Diagnostic() + "; nothing was left behind\n");
+  return OptionFailed;
 }
 
 }  // namespace
@@ -118,47 +114,44 @@ std::optional<int> HandleCommandLine(std::span<const char* const> arguments, std
 }
 
 int CreateStartingPair(std::FILE* out, std::FILE* errors) {
-  const std::string folderName = FolderForMessages();
-  const FileHandle folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() < 0) {
-    const char* cause = std::strerror(errno);
-    Put(errors, "mvz: cannot open the current folder " + folderName + ": " + cause + "\n");
-    return OptionFailed;
-  }
+  const system::FileHandle folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen()) return SayFailed(errors, ".", AT_FDCWD, errno);
   // Both names are looked at before anything is made, so that an existing
   // ranking is never joined by a new register (or the other way round).
   for (const StartingFile& file : StartingPair) {
     struct stat there {};
     if (fstatat(folder.Get(), file.name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
-      SayExists(errors, file.name, folderName);
+      SayExists(errors, file.name, folder.Get());
       return OptionFailed;
     }
-    if (errno != ENOENT) {
-      SayFailed(errors, "look at", file.name, folderName, errno);
-      return OptionFailed;
-    }
+    if (errno != ENOENT) return SayFailed(errors, file.name, folder.Get(), errno);
   }
-  std::array<FileHandle, StartingPair.size()> made;
+  std::array<system::FileHandle, StartingPair.size()> made;
+  const auto takeBack = [&] {
+    for (std::size_t j = 0; j < made.size(); ++j) {
+      if (made[j].IsOpen()) RemoveIfOurs(folder.Get(), StartingPair[j].name, made[j].Get());
+    }
+  };
   for (std::size_t i = 0; i < StartingPair.size(); ++i) {
     const StartingFile& file = StartingPair[i];
-    made[i] = FileHandle(openat(folder.Get(), file.name,
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    const int notMade = made[i].Get() < 0 ? errno : 0;
-    const int cause = notMade != 0 ? notMade : WriteWhole(made[i].Get(), file.bytes);
-    if (cause != 0) {
-      for (std::size_t j = 0; j <= i; ++j) {
-        if (made[j].Get() >= 0) RemoveIfOurs(folder.Get(), StartingPair[j].name, made[j].Get());
-      }
-      if (cause == EEXIST) {
-        SayExists(errors, file.name, folderName);
-      } else {
-        SayFailed(errors, notMade != 0 ? "create" : "write", file.name, folderName, cause);
-      }
+    made[i] = system::FileHandle(openat(folder.Get(), file.name,
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const int cause = !made[i].IsOpen() ? errno : WriteWhole(made[i].Get(), file.bytes);
+    if (cause == 0) continue;
+    takeBack();
+    if (cause == EEXIST) {
+      SayExists(errors, file.name, folder.Get());
       return OptionFailed;
     }
+    return SayFailed(errors, file.name, folder.Get(), cause);
   }
-  fsync(folder.Get());  // the new names reach the disk with their contents
-  Put(out, "mvz: a new register MVZ.DAD and ranking MVZ.SAI are in " + folderName +
+  // The new names reach the disk with their contents, or the pair is taken back.
+  if (!system::SyncToDisk(folder.Get())) {
+    const int cause = errno;
+    takeBack();
+    return SayFailed(errors, ".", folder.Get(), cause);
+  }
+  Put(out, "mvz: a new register MVZ.DAD and ranking MVZ.SAI are in " + system::FolderName(AT_FDCWD) +
                "\nStart the quiz there with: mvz\n");
   return OptionDone;
 }

@@ -15,7 +15,7 @@
 #include "flow/program.hpp"
 #include "mvz/run_error.hpp"
 #include "terminal/character_set.hpp"
-#include "terminal/standard_descriptors.hpp"
+#include "system/standard_descriptors.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/terminal_traits.hpp"
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   using namespace mvz;
   // Before any file is opened: nothing meant for the terminal or for
   // standard error may land in one.
-  if (!terminal::MakeStandardDescriptorsOpen()) return static_cast<int>(ErrorCode::TooManyOpenFiles);
+  if (!system::MakeStandardDescriptorsOpen()) return static_cast<int>(ErrorCode::TooManyOpenFiles);
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (const auto status = flow::HandleCommandLine(arguments, stdout, stderr)) return *status;

@@ -9,25 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "terminal/message_bytes.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
-
-std::string FolderName(int directory) {
-  std::array<char, 4096> path{};
-  if (directory == AT_FDCWD) {
-    return getcwd(path.data(), path.size()) != nullptr ? terminal::QuotedName(path.data()) : ".";
-  }
-  const std::string link = "/proc/self/fd/" + std::to_string(directory);
-  const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
-  return length > 0 ? terminal::QuotedName({path.data(), static_cast<std::size_t>(length)})
-                    : std::string("its folder");
-}
-
-std::string FileInFolder(std::string_view name, int directory) {
-  return terminal::QuotedName(name) + " in " + FolderName(directory);
-}
 
 namespace {
 
@@ -41,27 +25,8 @@ RunError NotARegularFile(int directory, std::string_view name, SourcePlace where
 
 }  // namespace
 
-ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorCode::FileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ELOOP:
-      return ErrorCode::FileAccessDenied;
-    case EMFILE:
-    case ENFILE:
-      return ErrorCode::TooManyOpenFiles;
-    default:
-      return otherwise;
-  }
-}
-
-terminal::FoundFile FindDataFile(int directory, std::string_view name, ErrorCode otherwise, SourcePlace where) {
-  terminal::Lookup lookup = terminal::LookUpOnce(directory, name);
+system::FoundFile FindDataFile(int directory, std::string_view name, ErrorCode otherwise, SourcePlace where) {
+  system::Lookup lookup = system::LookUpOnce(directory, name);
   if (lookup.foreignLinkOwner) {
     throw RunError(ErrorCode::FileAccessDenied,
                    FileInFolder(name, directory) + ": a symbolic link of another user (uid " +
@@ -75,34 +40,25 @@ terminal::FoundFile FindDataFile(int directory, std::string_view name, ErrorCode
   return std::move(*lookup.found);
 }
 
-FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCode otherwise,
+system::FileHandle OpenDataFile(int directory, std::string_view name, int flags, ErrorCode otherwise,
                         SourcePlace where) {
   if ((flags & O_DIRECTORY) != 0) {
     const std::string path(name);
-    const int fd = terminal::RetryOnInterrupt(
+    const int fd = system::RetryOnInterrupt(
         [&] { return openat(directory, path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) {
       const int error = errno;
       throw FileError(OpenErrorCode(error, otherwise), directory, name, error, where);
     }
-    return FileHandle(fd);
+    return system::FileHandle(fd);
   }
-  const terminal::FoundFile found = FindDataFile(directory, name, otherwise, where);
-  const int fd = terminal::OpenFound(found, flags);
+  const system::FoundFile found = FindDataFile(directory, name, otherwise, where);
+  const int fd = system::OpenFound(found, flags);
   if (fd < 0) {
     const int error = errno;
     throw FileError(OpenErrorCode(error, otherwise), directory, name, error, where);
   }
-  return FileHandle(fd);
-}
-
-RunError FileError(ErrorCode code, int directory, std::string_view name, int error, SourcePlace where) {
-  std::string diagnostic = FileInFolder(name, directory);
-  diagnostic += ": ";
-  diagnostic += std::strerror(error);
-  diagnostic += "; ";
-  diagnostic += AdviceFor(code);
-  return RunError(code, diagnostic, where);
+  return system::FileHandle(fd);
 }
 
 struct stat StatusOf(int fd, SourcePlace where) {
@@ -111,15 +67,15 @@ struct stat StatusOf(int fd, SourcePlace where) {
   return status;
 }
 
-std::vector<terminal::FileIdentity> DataFileIdentities(const RunState& state) {
-  std::vector<terminal::FileIdentity> known;
+std::vector<system::FileIdentity> DataFileIdentities(const RunState& state) {
+  std::vector<system::FileIdentity> known;
   struct stat status {};
-  for (const FileHandle* file : {&state.RegisterFile, &state.RankingFile}) {
-    if (file->IsOpen() && fstat(file->Get(), &status) == 0) known.push_back(terminal::IdentityOf(status));
+  for (const system::FileHandle* file : {&state.RegisterFile, &state.RankingFile}) {
+    if (file->IsOpen() && fstat(file->Get(), &status) == 0) known.push_back(system::IdentityOf(status));
   }
   const auto lookUp = [&known](int folder, std::string_view name) {
-    if (const auto now = terminal::LookUpOnce(folder, name); now.found) {
-      known.push_back(terminal::IdentityOf(now.found->status));
+    if (const auto now = system::LookUpOnce(folder, name); now.found) {
+      known.push_back(system::IdentityOf(now.found->status));
     }
   };
   lookUp(state.dataDirectory, RegisterFileName);

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "mvz/run_error.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 
@@ -18,7 +18,7 @@ AlignedBuffer::AlignedBuffer(std::size_t size) : size_(size) {
 std::size_t ReadWindow(int fd, char* into, std::size_t length, off_t offset) {
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t count = terminal::RetryOnInterrupt(
+    const ssize_t count = system::RetryOnInterrupt(
         [&] { return pread(fd, into + done, length - done, offset + static_cast<off_t>(done)); });
     if (count < 0) throw RunError(ErrorCode::DiskRead);
     if (count == 0) break;

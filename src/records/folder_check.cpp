@@ -20,7 +20,7 @@ namespace {
 // A lock file that this user could not take, or that a mere reader of the
 // register could hold, would cost every later ranking.
 void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
-  const terminal::Lookup lookup = terminal::LookUpOnce(dataDirectory, LockFileName);
+  const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
   if (!lookup.found && lookup.error == ENOENT) return;  // the first rebuild makes it
   const std::string where = FileInFolder(LockFileName, dataDirectory);
   const std::string advice = "; its owner or the folder's owner should remove it (a rebuild makes a new one)";
@@ -33,7 +33,7 @@ void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
   if (const std::string flaw = LockFileFlaw(lookup.found->status, registerStatus); !flaw.empty()) {
     Refuse(where + ": the ranking's lock file, but " + flaw + advice);
   }
-  if (!terminal::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
+  if (!system::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
     Refuse(where + ": the ranking's lock file, which this user may not open; give it the register's "
                    "group and mode 660 (chgrp, chmod)");
   }
@@ -43,7 +43,7 @@ void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
 
 void CheckFolderCanRecord(const RunState& state) {
   // Its own error names what is wrong.
-  const FileHandle register_ = OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR);
+  const system::FileHandle register_ = OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR);
 
   const DataFilePlace& ranking = state.RankingPlace;
   const int folder = ranking.folder.Get();
@@ -61,7 +61,7 @@ void CheckFolderCanRecord(const RunState& state) {
            std::to_string(ranking.found.st_uid) + ") or the folder's may replace it; "
            "share a group folder instead (chgrp GROUP, chmod 2775, files 664)");
   }
-  if (!terminal::MayAccess(state.RankingFile.Get(), W_OK)) {
+  if (!system::MayAccess(state.RankingFile.Get(), W_OK)) {
     Refuse(where + ": the ranking is read-only for this user; make it writable (chmod 664) "
                    "to take the test here");
   }

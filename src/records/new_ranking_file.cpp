@@ -12,9 +12,8 @@
 
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
-#include "records/durable_write.hpp"
 #include "records/ranking_place.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -55,8 +54,8 @@ std::string UnderAFreshName(int directory, Make make) {
 
 // The rename is on the disk only once the directory is.
 void SyncDirectory(int directory) {
-  FileHandle self = OpenDataFile(directory, ".", O_RDONLY | O_DIRECTORY);
-  if (!SyncToDisk(self.Get())) throw FileError(ErrorCode::DiskWrite, directory, RankingFileName, errno);
+  system::FileHandle self = OpenDataFile(directory, ".", O_RDONLY | O_DIRECTORY);
+  if (!system::SyncToDisk(self.Get())) throw FileError(ErrorCode::DiskWrite, directory, RankingFileName, errno);
 }
 
 }  // namespace
@@ -65,10 +64,10 @@ NewRankingFile::NewRankingFile(const DataFilePlace& place, int dataDirectory, of
     : place_(place), directory_(place.folder.Get()), writeBackStep_(writeBackStep), old_(place.found) {
   CheckRankingStillThere(place_, dataDirectory);
 #ifdef O_TMPFILE
-  const int fd = terminal::RetryOnInterrupt(
+  const int fd = system::RetryOnInterrupt(
       [&] { return openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
   if (fd >= 0) {
-    file_ = FileHandle(fd);
+    file_ = system::FileHandle(fd);
     return;
   }
   // Only a file system without unnamed files sends us to a named one.
@@ -87,17 +86,17 @@ NewRankingFile::~NewRankingFile() {
 
 void NewRankingFile::CreateNamed() {
   name_ = UnderAFreshName(directory_, [this](const std::string& name) {
-    const int fd = terminal::RetryOnInterrupt([&] {
+    const int fd = system::RetryOnInterrupt([&] {
       return openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
     if (fd < 0) return false;
-    file_ = FileHandle(fd);
+    file_ = system::FileHandle(fd);
     return true;
   });
 }
 
 void NewRankingFile::Append(std::string_view bytes) {
-  if (!terminal::WriteAll(file_.Get(), bytes, written_)) {
+  if (!system::WriteAll(file_.Get(), bytes, written_)) {
     throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
   }
   written_ += static_cast<off_t>(bytes.size());
@@ -131,7 +130,7 @@ void NewRankingFile::ReplaceRanking() {
   if (fchmod(file_.Get(), old_.st_mode & 0777) != 0) {
     throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
   }
-  if (!SyncToDisk(file_.Get())) throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
+  if (!system::SyncToDisk(file_.Get())) throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
   if (name_.empty()) LinkUnderNewName();
   file_.Close();
   if (renameat(directory_, name_.c_str(), directory_, place_.name.c_str()) != 0) {

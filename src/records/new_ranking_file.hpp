@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "mvz/data_file_place.hpp"
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 
 namespace mvz::records {
 
@@ -51,7 +51,7 @@ class NewRankingFile {
   int directory_;  // place_'s folder
   off_t writeBackStep_;
   struct stat old_ {};
-  FileHandle file_;
+  system::FileHandle file_;
   std::string name_;  // empty while the file has no name
   off_t written_ = 0;
   off_t sentToDisk_ = 0;  // bytes whose write-back has been started

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "terminal/message_bytes.hpp"
+#include "system/message_bytes.hpp"
 
 namespace mvz::records {
 
 RunError MalformedNumberError(std::string_view fileName, std::string_view word, std::uint64_t line) {
   return RunError(ErrorCode::InvalidNumericFormat, std::string(fileName) + " line " + std::to_string(line) +
-                                                       ": \"" + terminal::QuotedForMessage(word) +
+                                                       ": \"" + system::QuotedForMessage(word) +
                                                        "\" is not a number; mend or remove that line");
 }
 

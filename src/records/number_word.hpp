@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "mvz/run_error.hpp"
-#include "terminal/number_syntax.hpp"
+#include "system/number_syntax.hpp"
 
 namespace mvz::records {
 
@@ -40,7 +40,7 @@ inline constexpr std::size_t LongestNumberWord = 4096;
     }
   }
   if (word.size() > LongestNumberWord) return false;
-  const auto parsed = terminal::ParseNumberWord(word);
+  const auto parsed = system::ParseNumberWord(word);
   if (parsed) value = *parsed;
   return parsed.has_value();
 }

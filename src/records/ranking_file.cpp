@@ -35,7 +35,7 @@ std::int64_t ComputeRankPosition(int rankingFd, std::int16_t total, const StopCh
 }
 
 std::int64_t LoadRanking(const DataFilePlace& place, const StopCheck& stop) {
-  const FileHandle file = OpenRankingAt(place);
+  const system::FileHandle file = OpenRankingAt(place);
   return SummarizeRanking(file.Get(), 0, RankingNeeds::CandidateCount, ScanOptions::ForThisMachine(stop))
       .candidateCount;
 }

@@ -12,14 +12,14 @@
 namespace mvz::records {
 
 FoundRanking FindRanking(int dataDirectory) {
-  terminal::FoundFile found = FindDataFile(dataDirectory, RankingFileName);
-  const int fd = terminal::OpenFound(found, O_RDONLY);
+  system::FoundFile found = FindDataFile(dataDirectory, RankingFileName);
+  const int fd = system::OpenFound(found, O_RDONLY);
   if (fd < 0) {
     const int error = errno;
     throw FileError(OpenErrorCode(error, ErrorCode::DiskRead), dataDirectory, RankingFileName, error);
   }
   FoundRanking ranking;
-  ranking.file = FileHandle(fd);
+  ranking.file = system::FileHandle(fd);
   ranking.place.folder = std::move(found.folder);
   ranking.place.name = found.name;
   ranking.place.found = found.status;
@@ -35,7 +35,7 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
       const int error = errno;
       throw FileError(OpenErrorCode(error, ErrorCode::DiskRead), dataDirectory, RankingFileName, error);
     }
-    if (terminal::IdentityOf(now) != terminal::IdentityOf(*place.link)) {
+    if (system::IdentityOf(now) != system::IdentityOf(*place.link)) {
       throw RunError(ErrorCode::FileAccessDenied,
                      FileInFolder(RankingFileName, dataDirectory) +
                          ": no longer the link it was when the test began, so the ranking was not replaced "
@@ -52,7 +52,7 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
   }
 }
 
-FileHandle OpenRankingAt(const DataFilePlace& place) {
+system::FileHandle OpenRankingAt(const DataFilePlace& place) {
   return OpenDataFile(place.folder.Get(), place.name, O_RDONLY);
 }
 

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "mvz/data_file_place.hpp"
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 
 namespace mvz::records {
 
 struct FoundRanking {
   DataFilePlace place;
-  FileHandle file;  // the ranking found there, open for reading
+  system::FileHandle file;  // the ranking found there, open for reading
 };
 
 // MVZ.SAI in `dataDirectory`, or the file the candidate's own link there
@@ -29,6 +29,6 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory);
 
 // The ranking in its place opened anew for reading (run-time error 2 when it
 // is gone).
-FileHandle OpenRankingAt(const DataFilePlace& place);
+system::FileHandle OpenRankingAt(const DataFilePlace& place);
 
 }  // namespace mvz::records

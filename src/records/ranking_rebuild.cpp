@@ -12,7 +12,7 @@ namespace mvz::records {
 RebuildOutcome AppendEndMarkerAndRebuildRanking(int dataDirectory, const DataFilePlace& ranking,
                                                 std::string_view endMarkerLine, const BusyWait& busy,
                                                 const StopCheck& stop) {
-  const FileHandle register_ = OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
+  const system::FileHandle register_ = OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
   AppendRegisterLine(register_.Get(), endMarkerLine);
   const RebuildLock lock(dataDirectory, StatusOf(register_.Get()), busy);
   if (!lock.Held()) return RebuildOutcome::LeftForTheNextTest;

@@ -14,8 +14,8 @@
 
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
-#include "terminal/file_lookup.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/file_lookup.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -36,7 +36,7 @@ flock WholeFileWriteLock() {
 // True once the lock is ours, false while another holds it.
 bool TryLock(int fd, int dataDirectory) {
   flock lock = WholeFileWriteLock();
-  if (terminal::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
+  if (system::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
   const int error = errno;
   if (error == EAGAIN || error == EACCES) return false;
   throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, LockFileName, error);
@@ -66,9 +66,9 @@ bool MayWriteByBits(uid_t user, const struct stat& status) {
 }
 
 // A new lock file, made only by this run, or none (errno says why).
-FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) {
+system::FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) {
   const std::string name(LockFileName);
-  FileHandle file(terminal::RetryOnInterrupt([&] {
+  system::FileHandle file(system::RetryOnInterrupt([&] {
     return openat(dataDirectory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }));
   if (!file.IsOpen()) return file;
@@ -89,18 +89,18 @@ FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) 
 // The lock file open for reading and writing, or none when this user may
 // not use it (it lets readers in, it is another user's link, or this user
 // may not open it).
-FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
+system::FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
-    const terminal::Lookup lookup = terminal::LookUpOnce(dataDirectory, LockFileName);
+    const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
     if (!lookup.found && lookup.error == ENOENT) {
-      FileHandle made = CreateLockFile(dataDirectory, registerStatus);
+      system::FileHandle made = CreateLockFile(dataDirectory, registerStatus);
       if (made.IsOpen() || errno != EEXIST) return made;
       continue;  // another run made it just now
     }
     if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) return {};
     const bool mine = lookup.found->status.st_uid == geteuid();
     if (!mine && !LockFileFlaw(lookup.found->status, registerStatus).empty()) return {};
-    FileHandle file(terminal::OpenFound(*lookup.found, O_RDWR));
+    system::FileHandle file(system::OpenFound(*lookup.found, O_RDWR));
     // Our own lock file gets the bits the register's calls for now.
     if (file.IsOpen() && mine) (void)fchmod(file.Get(), LockFileModeFor(registerStatus.st_mode));
     return file;
@@ -110,8 +110,8 @@ FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
 
 // True when `fd` is the file that the name stands for now.
 bool StillTheLockFile(int fd, int dataDirectory) {
-  const auto now = terminal::LookUpOnce(dataDirectory, LockFileName);
-  return now.found && terminal::IdentityOf(now.found->status) == terminal::IdentityOf(StatusOf(fd));
+  const auto now = system::LookUpOnce(dataDirectory, LockFileName);
+  return now.found && system::IdentityOf(now.found->status) == system::IdentityOf(StatusOf(fd));
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
   int waitedMs = 0;
   int pauseMs = 1;
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
-    FileHandle file = OpenLockFile(dataDirectory, registerStatus);
+    system::FileHandle file = OpenLockFile(dataDirectory, registerStatus);
     if (!file.IsOpen()) return;
     while (!TryLock(file.Get(), dataDirectory)) {
       if (waitedMs >= patienceMs) return;

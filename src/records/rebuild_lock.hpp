@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 
 namespace mvz::records {
 
@@ -68,7 +68,7 @@ class RebuildLock {
   [[nodiscard]] bool Held() const { return file_.IsOpen(); }
 
  private:
-  FileHandle file_;
+  system::FileHandle file_;
 };
 
 }  // namespace mvz::records

@@ -12,8 +12,7 @@
 
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
-#include "records/durable_write.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -25,7 +24,7 @@ constexpr off_t MarkSearchLength = 128;
 // Reads exactly `length` bytes at `offset` into `into`.
 void ReadAt(int fd, char* into, std::size_t length, off_t offset) {
   while (length > 0) {
-    const ssize_t count = terminal::RetryOnInterrupt([&] { return pread(fd, into, length, offset); });
+    const ssize_t count = system::RetryOnInterrupt([&] { return pread(fd, into, length, offset); });
     if (count <= 0) throw FileError(ErrorCode::DiskRead, AT_FDCWD, RegisterFileName, count < 0 ? errno : EIO);
     into += count;
     length -= static_cast<std::size_t>(count);
@@ -48,7 +47,7 @@ std::string_view LineEndNeeded(int fd) {
     // same bytes with the same ones, so two candidates at once do no harm.
     std::string blanks(static_cast<std::size_t>(tail.data() + tailLength - mark), ' ');
     blanks.back() = '\n';
-    if (!terminal::WriteAll(fd, blanks, tailStart + (mark - tail.data()))) WriteFailed(errno);
+    if (!system::WriteAll(fd, blanks, tailStart + (mark - tail.data()))) WriteFailed(errno);
     return {};
   }
   const char last = tail[tailLength - 1];
@@ -80,7 +79,7 @@ void TakeBack(int fd, off_t written) {
   const off_t ours = lseek(fd, 0, SEEK_CUR);
   struct stat now {};
   if (written <= 0 || ours < written || fstat(fd, &now) != 0 || now.st_size != ours) return;
-  if (ftruncate(fd, ours - written) == 0) (void)SyncToDisk(fd);
+  if (ftruncate(fd, ours - written) == 0) (void)system::SyncToDisk(fd);
 }
 
 }  // namespace
@@ -95,8 +94,8 @@ void AppendRegisterLine(int fd, std::string_view line) {
   MakeRoom(fd, bytes.size());
   if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(errno);
   // One write: split in two, another candidate's line could land between.
-  const ssize_t written = terminal::RetryOnInterrupt([&] { return write(fd, bytes.data(), bytes.size()); });
-  if (written == static_cast<ssize_t>(bytes.size()) && SyncToDisk(fd)) return;
+  const ssize_t written = system::RetryOnInterrupt([&] { return write(fd, bytes.data(), bytes.size()); });
+  if (written == static_cast<ssize_t>(bytes.size()) && system::SyncToDisk(fd)) return;
   const int error = written < 0 ? errno : written < static_cast<ssize_t>(bytes.size()) ? ENOSPC : errno;
   // If even taking it back fails there is nothing better left to do than to
   // report the write error.

@@ -187,7 +187,7 @@ RegisterCounts CountRegisterTotals(int registerFd, const ScanOptions& options) {
 }
 
 RegisterCounts LoadRegisterCounts(int dataDirectory, const StopCheck& stop) {
-  const FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDONLY);
+  const system::FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDONLY);
   return CountRegisterTotals(file.Get(), ScanOptions::ForThisMachine(stop));
 }
 

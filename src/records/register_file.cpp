@@ -41,17 +41,17 @@ std::string EndMarkerLineOf(std::int16_t number) {
   return line;
 }
 
-FileHandle OpenRegisterForAppending(int dataDirectory) {
+system::FileHandle OpenRegisterForAppending(int dataDirectory) {
   return OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
 }
 
 void AppendCandidate(int dataDirectory, std::string_view line) {
-  const FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
+  const system::FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
   AppendRegisterLine(file.Get(), line);
 }
 
 void LoadRegisterTotals(int dataDirectory, ScoreArray& scores, std::int64_t& count) {
-  FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDONLY);
+  system::FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDONLY);
   TextFileReader reader(file.Get(), RegisterFileName);
   scores.clear();
   // Nothing is reserved from the file's size: a sparse or growing file would

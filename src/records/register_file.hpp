@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 #include "mvz/run_state.hpp"
 
 namespace mvz::records {
@@ -24,7 +24,7 @@ std::string EndMarkerLineOf(std::int16_t number);
 // The register opened for appending. It is opened before the keyboard wait
 // that leads to an append, so a register gone missing stops the run before
 // the candidate types anything more.
-FileHandle OpenRegisterForAppending(int dataDirectory);
+system::FileHandle OpenRegisterForAppending(int dataDirectory);
 
 // Appends the candidate line to the file that is the register at that
 // moment (a register saved by an editor meanwhile keeps every line). No lock

@@ -8,8 +8,8 @@
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
 #include "records/number_word.hpp"
-#include "terminal/number_syntax.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/number_syntax.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -23,7 +23,7 @@ constexpr std::size_t LongestWordKept = 4096;
 bool TextFileReader::Refill() {
   next_ = end_ = buffer_.data();
   if (dataEnded_) return false;
-  const ssize_t count = terminal::RetryOnInterrupt([this] { return read(fd_, buffer_.data(), buffer_.size()); });
+  const ssize_t count = system::RetryOnInterrupt([this] { return read(fd_, buffer_.data(), buffer_.size()); });
   if (count < 0) throw FileError(ErrorCode::DiskRead, AT_FDCWD, name_, errno);
   if (count == 0) {
     dataEnded_ = true;
@@ -73,7 +73,7 @@ std::int16_t TextFileReader::ReadAnyInteger() {
   wordTooLong_ = false;
   const std::string_view word = TakeWord();
   if (word.size() > LongestWordKept || wordTooLong_) Malformed(word, line);
-  if (auto number = terminal::ParseNumberWord(word)) return *number;
+  if (auto number = system::ParseNumberWord(word)) return *number;
   Malformed(word, line);
 }
 

@@ -8,7 +8,7 @@
 #include "mvz/run_error.hpp"
 #include "terminal/character_kind.hpp"
 #include "terminal/line_editor.hpp"
-#include "terminal/number_syntax.hpp"
+#include "system/number_syntax.hpp"
 #include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
@@ -116,14 +116,14 @@ std::int16_t Console::ReadNumber() {
     std::string_view rest(pendingLine_);
     rest.remove_prefix(pendingAt_);
     std::size_t start = 0;
-    while (start < rest.size() && IsBlank(rest[start])) ++start;
+    while (start < rest.size() && system::IsBlank(rest[start])) ++start;
     if (start == rest.size()) {  // the line has ended: wait for another
       lineOpen_ = false;
       continue;
     }
     std::size_t end = start;
-    while (end < rest.size() && !IsBlank(rest[end])) ++end;
-    if (auto number = ParseNumberWord(rest.substr(start, end - start))) {
+    while (end < rest.size() && !system::IsBlank(rest[end])) ++end;
+    if (auto number = system::ParseNumberWord(rest.substr(start, end - start))) {
       pendingAt_ += end;
       return *number;
     }

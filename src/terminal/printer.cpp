@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "mvz/run_error.hpp"
-#include "terminal/message_bytes.hpp"
+#include "system/message_bytes.hpp"
 #include "terminal/slow_wait.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::terminal {
 namespace {
@@ -36,12 +36,12 @@ std::string PrinterPathFromEnvironment() {
 
 RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
   return RunError(code,
-                  "printer " + QuotedName(path_) + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
+                  "printer " + system::QuotedName(path_) + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
                   where);
 }
 
 RunError Printer::Refusal(std::string_view why, SourcePlace where) const {
-  return RunError(ErrorCode::PrinterWriteFault, "printer " + QuotedName(path_) + ": " + std::string(why), where);
+  return RunError(ErrorCode::PrinterWriteFault, "printer " + system::QuotedName(path_) + ": " + std::string(why), where);
 }
 
 void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
@@ -53,26 +53,26 @@ void Printer::Open() {
   int fd = -1;
   if (!spoolFile) {
     // A printer named in MVZ_PRINTER is the user's own choice, taken as given.
-    fd = RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
+    fd = system::RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
   } else {
     // The default spool file sits in a folder others may write to: made or
     // opened without following a link, and a link there is looked up once
     // and followed only when it is the user's own.
-    fd = RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
+    fd = system::RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
     // ELOOP for a link as a rule; a sticky folder may refuse with EACCES.
     if (fd < 0 && (errno == ELOOP || errno == EACCES)) {
       const int error = errno;
-      const Lookup lookup = LookUpOnce(AT_FDCWD, path_);
+      const system::Lookup lookup = system::LookUpOnce(AT_FDCWD, path_);
       if (lookup.foreignLinkOwner) {
         throw Refusal("a symbolic link of another user (uid " + std::to_string(*lookup.foreignLinkOwner) +
                       "), not followed; remove it, or set MVZ_PRINTER to the printer");
       }
       if (!lookup.found || !lookup.found->link) throw Failure(ErrorCode::PrinterWriteFault, lookup.found ? error : lookup.error);
-      fd = OpenFound(*lookup.found, PrinterFlags);
+      fd = system::OpenFound(*lookup.found, PrinterFlags);
     }
   }
   if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
-  FileHandle device(fd);
+  system::FileHandle device(fd);
   struct stat status {};
   if (fstat(fd, &status) != 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
   if (S_ISREG(status.st_mode)) {
@@ -84,8 +84,8 @@ void Printer::Open() {
     // Compared on the descriptor itself, so that no name swapped or linked
     // meanwhile gets the report into a data file.
     if (dataFiles_) {
-      const std::vector<FileIdentity> known = dataFiles_();
-      if (std::find(known.begin(), known.end(), IdentityOf(status)) != known.end()) {
+      const std::vector<system::FileIdentity> known = dataFiles_();
+      if (std::find(known.begin(), known.end(), system::IdentityOf(status)) != known.end()) {
         throw Refusal("the register or the ranking itself, not written; set MVZ_PRINTER to the printer");
       }
     }
@@ -106,7 +106,7 @@ void Printer::Send(const std::string& bytes) {
     slow->Until(device_.Get(), POLLOUT);
     return true;
   };
-  if (!WriteAll(device_.Get(), bytes, std::nullopt, waitForThePrinter)) {
+  if (!system::WriteAll(device_.Get(), bytes, std::nullopt, waitForThePrinter)) {
     // No space is what a printer out of paper reports.
     const int error = errno;
     throw Failure(error == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault, error);

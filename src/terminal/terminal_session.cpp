@@ -20,8 +20,8 @@
 
 #include "mvz/run_error.hpp"
 #include "terminal/ansi.hpp"
-#include "terminal/end_of_text.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/end_of_text.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::terminal {
 namespace {
@@ -67,11 +67,11 @@ void GiveSharedOutputsBack() {
 // would lose its offset): nothing then. Where it cannot be opened anew (a
 // socket, say), the shared description itself is made non-blocking, until
 // the program ends.
-FileHandle NonBlockingCopyOf(int output, std::size_t slot) {
+system::FileHandle NonBlockingCopyOf(int output, std::size_t slot) {
   struct stat status {};
   if (fstat(output, &status) != 0 || S_ISREG(status.st_mode)) return {};
   const std::string self = "/proc/self/fd/" + std::to_string(output);
-  FileHandle copy(open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  system::FileHandle copy(open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (copy.IsOpen()) return copy;
   const int flags = fcntl(output, F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK) != 0) return {};
@@ -391,7 +391,7 @@ void TerminalKeyInput::ReadSome() {
     auto length = static_cast<std::size_t>(count);
     // In a pipe or a file a character 26 ends the text, as in the data files
     // (files made on DOS end with one). Only a terminal's Ctrl-Z suspends.
-    const void* mark = session_.InputIsTerminal() ? nullptr : std::memchr(buffer.data(), EndOfTextMark, length);
+    const void* mark = session_.InputIsTerminal() ? nullptr : std::memchr(buffer.data(), system::EndOfTextMark, length);
     if (mark != nullptr) length = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - buffer.data());
     for (std::size_t i = 0; i < length; ++i) decoder_.Feed(buffer[i], keys_);
     if (mark != nullptr) {
@@ -425,7 +425,7 @@ void FdOutput::Write(std::string_view bytes) {
     }
   };
   // What the output did not take is dropped, and so is all that follows.
-  if (!WriteAll(fd_, bytes, std::nullopt, waitUntilWritable)) broken_ = true;
+  if (!system::WriteAll(fd_, bytes, std::nullopt, waitUntilWritable)) broken_ = true;
 }
 
 }  // namespace mvz::terminal

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 #include "terminal/console.hpp"
 #include "terminal/key_decoder.hpp"
 
@@ -72,8 +72,8 @@ class TerminalSession {
   int output_;
   TerminalTraits traits_;
   bool inputIsTerminal_ = false;
-  FileHandle writable_;        // the output opened anew, without blocking
-  FileHandle writableErrors_;  // standard error opened anew, without blocking
+  system::FileHandle writable_;        // the output opened anew, without blocking
+  system::FileHandle writableErrors_;  // standard error opened anew, without blocking
 };
 
 // Keys read from a file descriptor: the keyboard in raw mode, or a pipe or a

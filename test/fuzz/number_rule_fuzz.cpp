@@ -11,7 +11,7 @@
 #include "mvz/run_error.hpp"
 #include "records/text_file_reader.hpp"
 #include "scripted_console.hpp"
-#include "terminal/number_syntax.hpp"
+#include "system/number_syntax.hpp"
 
 namespace {
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (word.empty() || word.size() > 200 || word.find_first_of(" \t\r\n\x1a") != std::string::npos) return 0;
 
   const auto expected = Model(word);
-  if (mvz::terminal::ParseNumberWord(word) != expected) std::abort();
+  if (mvz::system::ParseNumberWord(word) != expected) std::abort();
 
   bool malformed = false;
   const auto fromFile = FromFile(word + "\r\n", malformed);

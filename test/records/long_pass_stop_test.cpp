@@ -40,12 +40,12 @@ TEST(LongPassStop, EndsEveryLongPass) {
   } passes[] = {
       {"counting the register",
        [&](const StopCheck& stop) {
-         const FileHandle file = testing::OpenForReading(directory.Fd(), RegisterFileName);
+         const system::FileHandle file = testing::OpenForReading(directory.Fd(), RegisterFileName);
          CountRegisterTotals(file.Get(), ScanOptions{4, 1 << 16, 1 << 12, stop});
        }},
       {"reading the ranking",
        [&](const StopCheck& stop) {
-         const FileHandle file = testing::OpenForReading(directory.Fd(), RankingFileName);
+         const system::FileHandle file = testing::OpenForReading(directory.Fd(), RankingFileName);
          SummarizeRanking(file.Get(), 0, RankingNeeds::CandidateCount, ScanOptions{4, 1 << 16, 1 << 12, stop});
        }},
       {"writing the new ranking",

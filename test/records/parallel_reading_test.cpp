@@ -357,7 +357,7 @@ TEST(ParallelReading, FileShorterThanItsSizeEndsWhereItEnds) {
   const DataDirectory directory;
   const std::string bytes = Marker + "80 A\r\n" + Marker + "62 B";
   directory.Write(RegisterFileName, bytes);
-  const FileHandle file = testing::OpenForReading(directory.Fd(), RegisterFileName);
+  const system::FileHandle file = testing::OpenForReading(directory.Fd(), RegisterFileName);
   const AlignedBuffer window(4);
   for (const off_t claimed : {static_cast<off_t>(bytes.size()), static_cast<off_t>(bytes.size() + 1000)}) {
     LineScanner scanner(file.Get(), claimed, window);

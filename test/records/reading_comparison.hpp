@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 #include "mvz/run_error.hpp"
 #include "mvz/run_state.hpp"
 #include "records/data_files.hpp"
@@ -58,7 +58,7 @@ Reading ReadOrError(Read read) {
   return reading;
 }
 
-inline FileHandle OpenForReading(int dataDirectory, std::string_view name) {
+inline system::FileHandle OpenForReading(int dataDirectory, std::string_view name) {
   return records::OpenDataFile(dataDirectory, name, O_RDONLY);
 }
 
@@ -75,7 +75,7 @@ inline Reading RegisterReadSequentially(int dataDirectory) {
 
 inline Reading RegisterReadInRanges(int dataDirectory, const records::ScanOptions& options) {
   return ReadOrError([&](Reading& reading) {
-    const FileHandle file = OpenForReading(dataDirectory, records::RegisterFileName);
+    const system::FileHandle file = OpenForReading(dataDirectory, records::RegisterFileName);
     records::RegisterCounts counts = records::CountRegisterTotals(file.Get(), options);
     reading.perValue = std::move(counts.perValue);
     reading.first = counts.count;
@@ -87,11 +87,11 @@ inline Reading RegisterReadInRanges(int dataDirectory, const records::ScanOption
 inline Reading RankingReadSequentially(int dataDirectory, std::int16_t total, records::RankingNeeds needs) {
   return ReadOrError([&](Reading& reading) {
     if (needs != records::RankingNeeds::CandidateCount) {
-      const FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
+      const system::FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
       reading.first = records::SequentialRankPosition(file.Get(), total);
     }
     if (needs != records::RankingNeeds::RankPosition) {
-      const FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
+      const system::FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
       (needs == records::RankingNeeds::Both ? reading.second : reading.first) =
           records::SequentialCandidateCount(file.Get());
     }
@@ -101,7 +101,7 @@ inline Reading RankingReadSequentially(int dataDirectory, std::int16_t total, re
 inline Reading RankingReadInRanges(int dataDirectory, std::int16_t total, records::RankingNeeds needs,
                                    const records::ScanOptions& options) {
   return ReadOrError([&](Reading& reading) {
-    const FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
+    const system::FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
     const records::RankingSummary summary = records::SummarizeRanking(file.Get(), total, needs, options);
     switch (needs) {
       case records::RankingNeeds::RankPosition:

@@ -1,11 +1,11 @@
-#include "terminal/standard_descriptors.hpp"
+#include "system/standard_descriptors.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace mvz::terminal {
+namespace mvz::system {
 
 bool MakeStandardDescriptorsOpen() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -20,4 +20,4 @@ bool MakeStandardDescriptorsOpen() {
   return true;
 }
 
-}  // namespace mvz::terminal
+}  // namespace mvz::system

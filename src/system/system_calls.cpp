@@ -1,8 +1,8 @@
-#include "terminal/system_calls.hpp"
+#include "system/system_calls.hpp"
 
 #include <unistd.h>
 
-namespace mvz::terminal {
+namespace mvz::system {
 
 bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
               const std::function<bool()>& whenNotReady) {
@@ -26,4 +26,8 @@ bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
   return true;
 }
 
-}  // namespace mvz::terminal
+bool SyncToDisk(int fd) {
+  return RetryOnInterrupt([fd] { return fsync(fd); }) == 0;
+}
+
+}  // namespace mvz::system

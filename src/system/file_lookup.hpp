@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 
-namespace mvz::terminal {
+namespace mvz::system {
 
 // Two descriptors, or two lookups, stand for the same file when these agree.
 struct FileIdentity {
@@ -66,4 +66,4 @@ bool MayAccess(int fd, int mode);
 // True when the user running the program is a member of `group`.
 bool InGroup(gid_t group);
 
-}  // namespace mvz::terminal
+}  // namespace mvz::system

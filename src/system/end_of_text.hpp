@@ -3,8 +3,8 @@
 // is not part of the text.
 #pragma once
 
-namespace mvz::terminal {
+namespace mvz::system {
 
 inline constexpr char EndOfTextMark = 26;
 
-}  // namespace mvz::terminal
+}  // namespace mvz::system

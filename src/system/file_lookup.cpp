@@ -1,4 +1,4 @@
-#include "terminal/file_lookup.hpp"
+#include "system/file_lookup.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <deque>
 
-#include "terminal/system_calls.hpp"
+#include "system/system_calls.hpp"
 
-namespace mvz::terminal {
+namespace mvz::system {
 namespace {
 
 // The kernel's own limit on the links of one path.
@@ -139,4 +139,4 @@ bool InGroup(gid_t group) {
   return false;
 }
 
-}  // namespace mvz::terminal
+}  // namespace mvz::system

@@ -5,10 +5,10 @@
 // into that file.
 #pragma once
 
-namespace mvz::terminal {
+namespace mvz::system {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. False
 // when that cannot be done; the program must then not go on.
 bool MakeStandardDescriptorsOpen();
 
-}  // namespace mvz::terminal
+}  // namespace mvz::system

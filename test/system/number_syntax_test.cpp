@@ -1,10 +1,10 @@
-#include "terminal/number_syntax.hpp"
+#include "system/number_syntax.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace mvz::terminal {
+namespace mvz::system {
 namespace {
 
 struct NumberCase {
@@ -33,4 +33,4 @@ TEST(NumberWord, FollowsTheNumberRule) {
 }
 
 }  // namespace
-}  // namespace mvz::terminal
+}  // namespace mvz::system

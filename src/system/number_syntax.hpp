@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace mvz::terminal {
+namespace mvz::system {
 
 // Blanks separate words in a line: spaces and tabs.
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -16,4 +16,4 @@ constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // else is malformed and gives nothing.
 std::optional<std::int16_t> ParseNumberWord(std::string_view word);
 
-}  // namespace mvz::terminal
+}  // namespace mvz::system

@@ -1,7 +1,7 @@
 // A name looked up once: what it stood for is what is opened, whatever the
 // name is made to stand for afterwards, and only the user's own links (and,
 // past them, root's) are followed.
-#include "terminal/file_lookup.hpp"
+#include "system/file_lookup.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 #include "data_directory.hpp"
 
-namespace mvz::terminal {
+namespace mvz::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,4 +191,4 @@ TEST(OpenFound, OpensTheFileFoundWhateverTheNameIsMadeToStandForSince) {
 }
 
 }  // namespace
-}  // namespace mvz::terminal
+}  // namespace mvz::system

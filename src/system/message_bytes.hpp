@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace mvz::terminal {
+namespace mvz::system {
 
 // Names and paths are shown whole, up to the longest path the system takes.
 inline constexpr std::size_t LongestNameShown = 4096;
@@ -20,4 +20,9 @@ std::string QuotedForMessage(std::string_view bytes, std::size_t limit = 40);
 // A name or a path from outside, quoted whole (up to LongestNameShown).
 inline std::string QuotedName(std::string_view name) { return QuotedForMessage(name, LongestNameShown); }
 
-}  // namespace mvz::terminal
+// The folder an open folder descriptor (or AT_FDCWD) stands for, as the user
+// would name it, quoted (a folder's name is anyone's choice); "its folder"
+// when the system cannot say.
+std::string FolderName(int folder);
+
+}  // namespace mvz::system

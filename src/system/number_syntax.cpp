@@ -1,6 +1,6 @@
-#include "terminal/number_syntax.hpp"
+#include "system/number_syntax.hpp"
 
-namespace mvz::terminal {
+namespace mvz::system {
 namespace {
 
 std::optional<unsigned> DigitValue(char c, unsigned base) {
@@ -46,4 +46,4 @@ std::optional<std::int16_t> ParseNumberWord(std::string_view word) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits & 0xFFFFu));
 }
 
-}  // namespace mvz::terminal
+}  // namespace mvz::system

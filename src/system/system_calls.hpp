@@ -1,5 +1,6 @@
 // The system-call patterns every layer needs, written once: retrying a call
-// that a signal interrupted, and writing every byte of a buffer.
+// that a signal interrupted, writing every byte of a buffer, and flushing a
+// file to the disk.
 #pragma once
 
 #include <sys/types.h>
@@ -9,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace mvz::terminal {
+namespace mvz::system {
 
 // Calls `call` again for as long as it fails with EINTR. Our signal handlers
 // only record, so an interrupted call has nothing to undo.
@@ -29,4 +30,8 @@ auto RetryOnInterrupt(Call call) {
 bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std::nullopt,
               const std::function<bool()>& whenNotReady = {});
 
-}  // namespace mvz::terminal
+// Flushes the file (or folder) open as `fd` to the disk. False, with errno
+// set, when that fails.
+bool SyncToDisk(int fd);
+
+}  // namespace mvz::system

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace mvz {
+namespace mvz::system {
 
 class FileHandle {
  public:
@@ -41,4 +41,4 @@ class FileHandle {
   int fd_ = -1;
 };
 
-}  // namespace mvz
+}  // namespace mvz::system

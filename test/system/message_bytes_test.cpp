@@ -1,12 +1,12 @@
 // File bytes quoted in a message: printable text as it is, everything that a
 // terminal could take for a command escaped, and the quote bounded.
-#include "terminal/message_bytes.hpp"
+#include "system/message_bytes.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace mvz::terminal {
+namespace mvz::system {
 namespace {
 
 struct QuoteCase {
@@ -34,4 +34,4 @@ TEST(QuotedForMessage, EscapesAndBounds) {
 }
 
 }  // namespace
-}  // namespace mvz::terminal
+}  // namespace mvz::system

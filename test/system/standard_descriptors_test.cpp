@@ -1,6 +1,6 @@
 // Descriptors 0 to 2 closed at start are opened on /dev/null, so the next
 // file opened never takes their numbers.
-#include "terminal/standard_descriptors.hpp"
+#include "system/standard_descriptors.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace mvz::terminal {
+namespace mvz::system {
 namespace {
 
 // In a child: closes `closed`, makes the descriptors open, then reports
@@ -39,4 +39,4 @@ TEST(StandardDescriptors, ClosedOnesAreOpenedOnDevNull) {
 }
 
 }  // namespace
-}  // namespace mvz::terminal
+}  // namespace mvz::system
