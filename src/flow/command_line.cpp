@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "mvz/run_error.hpp"
-#include "records/data_files.hpp"
+#include "records/ranking.hpp"
+#include "records/register.hpp"
 #include "system/file_error.hpp"
 #include "system/file_handle.hpp"
 #include "system/message_bytes.hpp"
@@ -54,13 +55,13 @@ constexpr std::string_view VersionText =
 
 struct StartingFile {
   const char* name;
-  std::string_view bytes;
+  std::string bytes;
 };
 // The register holds one end-marker line, the ranking one line with score -1.
-constexpr std::array StartingPair{
-    StartingFile{records::RegisterFileName.data(), "-1       \r\n"},
-    StartingFile{records::RankingFileName.data(), " 1 -1\r\n"},
-};
+std::array<StartingFile, 2> StartingPair() {
+  return {StartingFile{records::RegisterFileName.data(), records::EndMarkerLineOf(-1)},
+          StartingFile{records::RankingFileName.data(), std::string(records::StartingRankingLine)}};
+}
 
 void Put(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -114,11 +115,12 @@ std::optional<int> HandleCommandLine(std::span<const char* const> arguments, std
 }
 
 int CreateStartingPair(std::FILE* out, std::FILE* errors) {
+  const std::array<StartingFile, 2> pair = StartingPair();
   const system::FileHandle folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.IsOpen()) return SayFailed(errors, ".", AT_FDCWD, errno);
   // Both names are looked at before anything is made, so that an existing
   // ranking is never joined by a new register (or the other way round).
-  for (const StartingFile& file : StartingPair) {
+  for (const StartingFile& file : pair) {
     struct stat there {};
     if (fstatat(folder.Get(), file.name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
       SayExists(errors, file.name, folder.Get());
@@ -126,14 +128,14 @@ int CreateStartingPair(std::FILE* out, std::FILE* errors) {
     }
     if (errno != ENOENT) return SayFailed(errors, file.name, folder.Get(), errno);
   }
-  std::array<system::FileHandle, StartingPair.size()> made;
+  std::array<system::FileHandle, 2> made;
   const auto takeBack = [&] {
     for (std::size_t j = 0; j < made.size(); ++j) {
-      if (made[j].IsOpen()) RemoveIfOurs(folder.Get(), StartingPair[j].name, made[j].Get());
+      if (made[j].IsOpen()) RemoveIfOurs(folder.Get(), pair[j].name, made[j].Get());
     }
   };
-  for (std::size_t i = 0; i < StartingPair.size(); ++i) {
-    const StartingFile& file = StartingPair[i];
+  for (std::size_t i = 0; i < pair.size(); ++i) {
+    const StartingFile& file = pair[i];
     made[i] = system::FileHandle(openat(folder.Get(), file.name,
                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     const int cause = !made[i].IsOpen() ? errno : WriteWhole(made[i].Get(), file.bytes);

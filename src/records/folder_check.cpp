@@ -1,4 +1,6 @@
-#include "records/folder_check.hpp"
+// Before a test begins: can this folder record it? A candidate must not
+// answer four sections only to learn that the result cannot be kept.
+#include "records/ranking.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +10,9 @@
 
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
+#include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
+#include "records/register.hpp"
 
 namespace mvz::records {
 namespace {
@@ -22,7 +26,7 @@ namespace {
 void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
   const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
   if (!lookup.found && lookup.error == ENOENT) return;  // the first rebuild makes it
-  const std::string where = FileInFolder(LockFileName, dataDirectory);
+  const std::string where = system::FileInFolder(LockFileName, dataDirectory);
   const std::string advice = "; its owner or the folder's owner should remove it (a rebuild makes a new one)";
   if (lookup.foreignLinkOwner) {
     Refuse(where + ": a symbolic link of another user (uid " + std::to_string(*lookup.foreignLinkOwner) + ")" +
@@ -41,14 +45,15 @@ void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
 
 }  // namespace
 
-void CheckFolderCanRecord(const RunState& state) {
+void CheckFolderCanRecord(const Ranking& found) {
+  const Ranking::State& state = StateOf(found);
   // Its own error names what is wrong.
   const system::FileHandle register_ = OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR);
 
-  const DataFilePlace& ranking = state.RankingPlace;
+  const DataFilePlace& ranking = state.place;
   const int folder = ranking.folder.Get();
-  const std::string where = FileInFolder(ranking.name, folder);
-  const struct stat folderStatus = StatusOf(folder);
+  const std::string where = system::FileInFolder(ranking.name, folder);
+  const struct stat folderStatus = system::StatusOf({folder, folder, "."});
   if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     Refuse(where + ": this user may not write its folder, so the ranking cannot be replaced; "
                    "make the folder writable by the candidates' group (chgrp GROUP, chmod 2775) "
@@ -61,11 +66,11 @@ void CheckFolderCanRecord(const RunState& state) {
            std::to_string(ranking.found.st_uid) + ") or the folder's may replace it; "
            "share a group folder instead (chgrp GROUP, chmod 2775, files 664)");
   }
-  if (!system::MayAccess(state.RankingFile.Get(), W_OK)) {
+  if (!system::MayAccess(state.startUpFile.Get(), W_OK)) {
     Refuse(where + ": the ranking is read-only for this user; make it writable (chmod 664) "
                    "to take the test here");
   }
-  CheckLockFile(state.dataDirectory, StatusOf(register_.Get()));
+  CheckLockFile(state.dataDirectory, system::StatusOf({register_.Get(), state.dataDirectory, RegisterFileName}));
 }
 
 }  // namespace mvz::records

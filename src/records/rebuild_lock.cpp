@@ -2,18 +2,19 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "mvz/run_error.hpp"
-#include "records/data_files.hpp"
+#include "system/file_error.hpp"
 #include "system/file_lookup.hpp"
 #include "system/system_calls.hpp"
 
@@ -39,7 +40,7 @@ bool TryLock(int fd, int dataDirectory) {
   if (system::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
   const int error = errno;
   if (error == EAGAIN || error == EACCES) return false;
-  throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, LockFileName, error);
+  throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, LockFileName, error);
 }
 
 // True when `user` belongs to `group`, by the user database.
@@ -76,12 +77,12 @@ system::FileHandle CreateLockFile(int dataDirectory, const struct stat& register
   // register's where this user may give it that; otherwise its group is
   // let in nowhere.
   mode_t mode = LockFileModeFor(registerStatus.st_mode);
-  if (StatusOf(file.Get()).st_gid != registerStatus.st_gid &&
+  if (system::StatusOf({file.Get(), dataDirectory, LockFileName}).st_gid != registerStatus.st_gid &&
       fchown(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) != 0) {
     mode &= ~static_cast<mode_t>(0070);
   }
   if (fchmod(file.Get(), mode) != 0) {
-    throw FileError(ErrorCode::DiskWrite, dataDirectory, LockFileName, errno);
+    throw system::FileError(ErrorCode::DiskWrite, dataDirectory, LockFileName, errno);
   }
   return file;
 }
@@ -111,7 +112,8 @@ system::FileHandle OpenLockFile(int dataDirectory, const struct stat& registerSt
 // True when `fd` is the file that the name stands for now.
 bool StillTheLockFile(int fd, int dataDirectory) {
   const auto now = system::LookUpOnce(dataDirectory, LockFileName);
-  return now.found && system::IdentityOf(now.found->status) == system::IdentityOf(StatusOf(fd));
+  return now.found &&
+         system::IdentityOf(now.found->status) == system::IdentityOf(system::StatusOf({fd, dataDirectory, LockFileName}));
 }
 
 }  // namespace
@@ -152,7 +154,7 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
       if (busy) {
         busy(pauseMs);
       } else {
-        poll(nullptr, 0, pauseMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       }
       waitedMs += pauseMs;
       pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);

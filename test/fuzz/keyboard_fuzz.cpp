@@ -7,9 +7,9 @@
 
 #include "mvz/run_error.hpp"
 #include "program_run.hpp"
-#include "records/ranking_file.hpp"
-#include "records/ranking_place.hpp"
-#include "records/register_file.hpp"
+#include "engine/engine.hpp"
+#include "records/data_files.hpp"
+#include "records/ranking.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // One directory for every run, put back to the starting pair each time.
@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // of the keys (100) or Ctrl-C (255).
   if (run.exitStatus != 0 && run.exitStatus != 100 && run.exitStatus != 255) std::abort();
   try {
-    mvz::ScoreArray scores;
-    std::int64_t count = 0;
-    mvz::records::LoadRanking(mvz::records::FindRanking(directory.Fd()).place);
-    mvz::records::LoadRegisterTotals(directory.Fd(), scores, count);
+    mvz::records::Ranking ranking(directory.Fd());
+    mvz::records::LoadRanking(ranking);
+    const mvz::system::FileHandle file = mvz::records::OpenDataFile(directory.Fd(), "MVZ.DAD", O_RDONLY);
+    mvz::records::engine::Engine().CountRegister({file.Get(), directory.Fd(), "MVZ.DAD"});
   } catch (const mvz::RunError&) {
     std::abort();
   }

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "data_directory.hpp"
-#include "mvz/data_file_place.hpp"
 #include "mvz/run_error.hpp"
 #include "records/ranking_place.hpp"
 
@@ -31,7 +30,7 @@ namespace mvz::testing {
 
 // The ranking's place in `directory`, decided now, as a run decides it when
 // it begins.
-inline DataFilePlace RankingPlaceIn(const DataDirectory& directory) {
+inline records::DataFilePlace RankingPlaceIn(const DataDirectory& directory) {
   return records::FindRanking(directory.Fd()).place;
 }
 
