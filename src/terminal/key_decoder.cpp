@@ -138,19 +138,19 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
       out.push_back(Key{KeyKind::Character, U' '});
       return;
     case CtrlL:
-      out.push_back(Key{KeyKind::Repaint});
+      out.push_back(Key::Ending(WaitEnd::Repaint));
       return;
     case ESC:
       state_ = State::Escape;
       return;
     case CtrlC:
-      out.push_back(Key{KeyKind::Interrupt});
+      out.push_back(Key::Ending(WaitEnd::Interrupt));
       return;
     case CtrlD:
       out.push_back(Key{KeyKind::EndOfFile});
       return;
     case CtrlZ:
-      out.push_back(Key{KeyKind::Suspend});
+      out.push_back(Key::Ending(WaitEnd::Suspend));
       return;
     default:
       return;  // other control codes and stray bytes mean nothing here

@@ -14,6 +14,7 @@
 #include "mvz/run_error.hpp"
 #include "system/message_bytes.hpp"
 #include "terminal/slow_wait.hpp"
+#include "system/readiness.hpp"
 #include "system/system_calls.hpp"
 
 namespace mvz::terminal {
@@ -97,11 +98,7 @@ void Printer::Send(const std::string& bytes) {
   if (!device_.IsOpen()) Open();
   std::optional<SlowWait> slow;
   const auto waitForThePrinter = [&] {
-    if (console_ == nullptr) {
-      pollfd watched{device_.Get(), POLLOUT, 0};
-      poll(&watched, 1, -1);
-      return true;
-    }
+    if (console_ == nullptr) return system::WaitUntilReady(device_.Get(), POLLOUT, -1);
     if (!slow) slow.emplace(*console_, PrinterNotice);
     slow->Until(device_.Get(), POLLOUT);
     return true;

@@ -23,7 +23,7 @@ ScriptKeyInput::ScriptKeyInput(std::span<const std::string> bursts, std::functio
 }
 
 Key ScriptKeyInput::NextKey() {
-  if (keys_.empty()) return Key{KeyKind::InputClosed};
+  if (keys_.empty()) return Key::Ending(WaitEnd::InputClosed);
   const Key key = keys_.front();
   keys_.pop_front();
   return key;
