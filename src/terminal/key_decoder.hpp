@@ -64,6 +64,9 @@ class KeyDecoder {
   enum class State : std::uint8_t { Ground, Utf8, Escape, AltUtf8, Csi, CsiLinux, Ss3 };
 
   void Ground(unsigned char byte, std::deque<Key>& out);
+  void InUtf8(unsigned char byte, std::deque<Key>& out);
+  void AfterEscape(unsigned char byte, std::deque<Key>& out);
+  void InSequence(unsigned char byte, std::deque<Key>& out);  // after ESC [
   // The bytes of a UTF-8 sequence that turned out malformed, and `byte`.
   void Stray(std::deque<Key>& out, int byte = -1);
 

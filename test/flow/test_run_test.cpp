@@ -72,6 +72,18 @@ TEST(TestRun, DamagedRankingEndsTheRunWithTheSheetUpToTheTotalBlock) {
   EXPECT_EQ(dir.Read("MVZ.SAI"), ranking);
 }
 
+// A whole run that asks for the report, with `atPrintQuestion` done to the
+// files while the program waits for the answer.
+ProgramRun RunThatPrints(const DataDirectory& dir, const std::function<void()>& atPrintQuestion) {
+  Answers answers;
+  answers.print = "S";
+  const Lines road = RoadOf(answers);
+  const std::size_t printQuestion = road.size() - 4;
+  return RunWholeProgram(Typed(road), dir, {}, [&](std::size_t wait) {
+    if (wait == printQuestion) atPrintQuestion();
+  });
+}
+
 // The report counts the candidates afresh just before its rank line: a
 // ranking removed or damaged at the print question ends the run there, the
 // report printed up to the total block and no end marker in the register.
@@ -87,13 +99,7 @@ TEST(TestRun, RankingLostAtThePrintQuestionStopsTheReportAfterTheTotalBlock) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DataDirectory dir;
-    Answers answers;
-    answers.print = "S";
-    const Lines road = RoadOf(answers);
-    const std::size_t printQuestion = road.size() - 4;
-    auto run = RunWholeProgram(Typed(road), dir, {}, [&](std::size_t wait) {
-      if (wait == printQuestion) c.lose(dir);
-    });
+    auto run = RunThatPrints(dir, [&] { c.lose(dir); });
     EXPECT_EQ(run.exitStatus, c.status);
     const std::string paper = run.printed;
     EXPECT_EQ(std::count(paper.begin(), paper.end(), '\n'), 20) << paper;
@@ -109,17 +115,12 @@ TEST(TestRun, RankingLostAtThePrintQuestionStopsTheReportAfterTheTotalBlock) {
 // report: the paper shows the new count, the sheet showed the old one.
 TEST(TestRun, RankingReplacedMeanwhilePutsTheNewCountOnPaper) {
   DataDirectory dir;
-  Answers answers;
-  answers.print = "S";
-  const Lines road = RoadOf(answers);
-  const std::size_t printQuestion = road.size() - 4;
-  auto run = RunWholeProgram(Typed(road), dir, {}, [&](std::size_t wait) {
-    if (wait != printQuestion) return;
+  auto run = RunThatPrints(dir, [&] {
     dir.Write("MVZ.SAI.other", " 1 80\r\n 2 62\r\n 3 40\r\n 4 -1\r\n 5 -1\r\n 6 -1\r\n");
     std::filesystem::rename(dir.Path() / "MVZ.SAI.other", dir.Path() / "MVZ.SAI");
   });
   EXPECT_EQ(run.exitStatus, 0);
-  auto sheet = run.screen->ScreenAtWait(printQuestion);
+  auto sheet = run.screen->ScreenAtWait(RoadOf(Answers{}).size() - 4);
   EXPECT_EQ(sheet->TrimmedRow(21), "                            Total Candidatos   : 1");
   EXPECT_NE(run.printed.find("                            Total Candidatos   : 4     \r\n"), std::string::npos)
       << run.printed;

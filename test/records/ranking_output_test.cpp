@@ -27,16 +27,11 @@ namespace mvz::records::engine {
 namespace {
 
 using testing::DataDirectory;
+using testing::CountsOf;
 using testing::RunErrorOf;
 using Scores = std::vector<std::int16_t>;
 
 constexpr std::string_view RankingFileName = "MVZ.SAI";
-
-RegisterCounts CountsOf(const Scores& scores) {
-  RegisterCounts counts{std::vector<std::uint64_t>(1 << 16, 0), static_cast<std::int64_t>(scores.size())};
-  for (const std::int16_t score : scores) ++counts.perValue[static_cast<std::uint16_t>(score)];
-  return counts;
-}
 
 // The ranking of the totals, sorted and written line by line.
 std::string LineByLine(const Scores& scores) {

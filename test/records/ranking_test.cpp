@@ -24,14 +24,8 @@ namespace mvz::records {
 namespace {
 
 using testing::DataDirectory;
+using testing::CountsOf;
 using testing::RunErrorOf;
-
-// The counts of a list of totals, as the register's would be.
-engine::RegisterCounts CountsOf(const std::vector<std::int16_t>& scores) {
-  engine::RegisterCounts counts{std::vector<std::uint64_t>(1 << 16, 0), static_cast<std::int64_t>(scores.size())};
-  for (const std::int16_t score : scores) ++counts.perValue[static_cast<std::uint16_t>(score)];
-  return counts;
-}
 
 // The program's new ranking for `scores`, in `directory`.
 void WriteRankingOf(const DataDirectory& directory, const std::vector<std::int16_t>& scores) {

@@ -23,11 +23,8 @@ testing::RegisterReading Loaded(const testing::DataDirectory& directory, const s
 }
 
 testing::RegisterReading LoadedAs(const std::vector<std::int16_t>& totals) {
-  testing::RegisterReading reading;
-  reading.perValue.assign(1 << 16, 0);
-  for (const std::int16_t total : totals) ++reading.perValue[static_cast<std::uint16_t>(total)];
-  reading.count = {static_cast<std::int64_t>(totals.size()), 0, {}};
-  return reading;
+  RegisterCounts counts = testing::CountsOf(totals);
+  return {std::move(counts.perValue), {counts.count, 0, {}}};
 }
 
 // A number in a data file follows the one number rule: sign, decimal or "$"
