@@ -18,7 +18,7 @@ bool Unchanged(const struct stat& now, const struct stat& then) {
 }
 
 std::int64_t CountOf(const Ranking::State::KnownCount& known) {
-  if (const auto* failure = std::get_if<RunError>(&known.count)) throw *failure;
+  if (const auto* failure = std::get_if<RunError>(&known.count)) throw RunError(*failure);
   return std::get<std::int64_t>(known.count);
 }
 

@@ -127,10 +127,7 @@ bool LineScanner::TakeLineAcrossWindows(const char* from, int wanted, ScannedLin
     for (; at < windowEnd_; ++at) {
       if (words == wanted) {
         at = lineFeeds_.From(at);
-        if (at == nullptr) {
-          at = windowEnd_;
-          break;
-        }
+        if (at == nullptr) break;  // the rest of the window is skipped
       }
       const char c = *at;
       if (c == '\n' || (system::IsSeparator(c) && inWord)) {

@@ -219,7 +219,7 @@ RankingSummary SummarizeRanking(WorkerPool& pool, Windows& windows, const system
   };
   RankingSummary summary{std::nullopt, answer(chained.whole.countEnd)};
   if (total) {
-    if (chained.rankFailure) throw *chained.rankFailure;
+    if (chained.rankFailure) throw RunError(*chained.rankFailure);
     summary.rankPosition = answer(chained.whole.rankEnd);
   }
   if (chained.countFailure) summary.candidateCount = *chained.countFailure;
