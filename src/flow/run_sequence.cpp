@@ -71,6 +71,7 @@ TestOutcome RunTest(RunState& state, records::Ranking& ranking, terminal::Consol
                     terminal::Printer& printer) {
   // Before the first section: a result this folder cannot keep ends the run now.
   records::CheckFolderCanRecord(ranking);
+  records::PrepareToRecord(ranking);
   // knowledgeScore keeps the zero of start-up: nothing can have changed it.
   state.reasoningScore = 0;
   state.memoryScore = 0;

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "records/data_files.hpp"
 #include "records/ranking_state.hpp"
 #include "records/register.hpp"
@@ -57,6 +59,16 @@ std::int64_t LoadRanking(Ranking& ranking, const StopCheck& stop) {
   engine::RankingSummary summary = state.Engine().SummarizeRanking(file, std::nullopt, stop);
   state.known = Ranking::State::KnownCount{status, std::move(summary.candidateCount)};
   return CountOf(*state.known);
+}
+
+void PrepareToRecord(Ranking& ranking) {
+  Ranking::State& state = StateOf(ranking);
+  const engine::Options options = engine::Options::ForThisMachine();
+  const system::FoundFile register_ = FindDataFile(state.dataDirectory, RegisterFileName);
+  const off_t longest = std::max(register_.status.st_size, state.place.found.st_size);
+  if (options.threads > 1 && static_cast<std::size_t>(longest) > options.RangeSizeFor(longest)) {
+    state.Engine().GetReady();
+  }
 }
 
 std::vector<system::FileIdentity> DataFileIdentities(const Ranking& ranking) {

@@ -49,6 +49,12 @@ class Ranking {
 // start-up (folder_check.cpp tells what that takes).
 void CheckFolderCanRecord(const Ranking& ranking);
 
+// Once the test has begun: where the register or the ranking is long enough
+// to be read by several threads, those threads start now, in the
+// background, with their buffers, and then sleep until the passes after the
+// test need them. In a small folder nothing starts.
+void PrepareToRecord(Ranking& ranking);
+
 // Every file the run knows as its register or its ranking: those it opened
 // and those the names stand for now, for the printer to be kept apart from.
 std::vector<system::FileIdentity> DataFileIdentities(const Ranking& ranking);

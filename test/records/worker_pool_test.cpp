@@ -102,6 +102,35 @@ TEST(WorkerPool, ThreadsAreKeptFromOnePassToTheNext) {
   EXPECT_EQ(all.size(), 4U);
 }
 
+// Started in the background, each thread makes itself ready once, on
+// itself, before it takes any work; the passes then find them all.
+TEST(WorkerPool, BackgroundStartReadiesEachThreadBeforeItsWork) {
+  WorkerPool pool;
+  std::mutex mutex;
+  std::vector<pthread_t> readied(5);
+  std::vector<int> readies(5, 0);
+  pool.StartInBackground(5, [&](unsigned index) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    readied[index] = pthread_self();
+    ++readies[index];
+  });
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<pthread_t> ran(5);
+    std::vector<int> readyWhenRun(5, 0);
+    pool.Run(5, [&](unsigned index) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ran[index] = pthread_self();
+      readyWhenRun[index] = readies[index];
+    });
+    for (unsigned index = 1; index < 5; ++index) {
+      EXPECT_EQ(readyWhenRun[index], 1) << "index " << index;
+      EXPECT_TRUE(pthread_equal(ran[index], readied[index])) << "index " << index;
+    }
+  }
+  EXPECT_EQ(pool.Threads(), 4U);
+  EXPECT_EQ(readies[0], 0) << "the caller's thread is not the pool's";
+}
+
 // Once let go, the pool's threads take no more work: the caller does it alone.
 TEST(WorkerPool, LetGoPoolLeavesTheWorkToTheCaller) {
   WorkerPool pool;

@@ -4,6 +4,7 @@
 // next, for as long as the engine lives.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -20,7 +21,13 @@ namespace mvz::records::engine {
 
 class Engine {
  public:
-  explicit Engine(const Options& options = Options::ForThisMachine()) : options_(options) {}
+  explicit Engine(const Options& options = Options::ForThisMachine())
+      : options_(options), windows_(std::max(options.threads, 1U)) {}
+
+  // Starts the threads in the background, each making its buffers ready
+  // (its window; the first one the new ranking's buffers too), so that the
+  // passes to come find them ready.
+  void GetReady();
 
   // The register's totals (register_counts.hpp).
   RegisterCounts CountRegister(const system::NamedFile& file, const system::StopCheck& stop = {}) {
@@ -33,6 +40,7 @@ class Engine {
   }
   // The new ranking of `counts` into `sink` (ranking_output.hpp).
   void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {}) {
+    pool_.WaitUntilStarted();  // its buffers may be the background start's
     engine::WriteRanking(pool_, output_, counts, sink, options_, stop);
   }
 

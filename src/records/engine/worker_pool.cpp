@@ -11,16 +11,15 @@ namespace {
 // starts sooner.
 constexpr std::size_t StackSize = std::size_t{1} << 20;
 
-struct Start {
-  WorkerPool* pool;
-  unsigned index;
-};
-
 }  // namespace
 
 WorkerPool::~WorkerPool() {
   LetGo();
-  for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
+  std::unique_lock<std::mutex> lock(mutex_);
+  WaitForStart(lock);
+  const std::vector<pthread_t> threads = threads_;
+  lock.unlock();
+  for (const pthread_t thread : threads) pthread_join(thread, nullptr);
 }
 
 void WorkerPool::LetGo() {
@@ -31,34 +30,73 @@ void WorkerPool::LetGo() {
   wake_.notify_all();
 }
 
-void WorkerPool::StartUpTo(unsigned count) {
-  if (threads_.size() + 1 >= count) return;
+unsigned WorkerPool::Threads() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<unsigned>(threads_.size());
+}
+
+void WorkerPool::WaitForStart(std::unique_lock<std::mutex>& lock) {
+  started_.wait(lock, [this] { return !starting_; });
+}
+
+void WorkerPool::Create(unsigned from, unsigned to) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, StackSize);
   // New threads take the creator's mask: everything is blocked while they
-  // are made, then the caller's own mask comes back.
+  // are made, then the creator's own mask comes back.
   sigset_t everything;
   sigset_t previous;
   sigfillset(&everything);
   pthread_sigmask(SIG_SETMASK, &everything, &previous);
-  for (auto index = static_cast<unsigned>(threads_.size()) + 1; index < count; ++index) {
+  for (unsigned index = from; index < to; ++index) {
     auto* start = new Start{this, index};
     pthread_t thread{};
     if (pthread_create(&thread, &attributes, &WorkerPool::Serve, start) != 0) {
       delete start;
       break;  // the threads started so far share the work
     }
+    const std::lock_guard<std::mutex> lock(mutex_);
     threads_.push_back(thread);
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
 }
 
+void WorkerPool::StartInBackground(unsigned count, std::function<void(unsigned)> onStart) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (starting_ || ending_ || !threads_.empty() || count < 2) return;
+    starting_ = true;
+    target_ = count;
+    onStart_ = std::move(onStart);
+  }
+  Create(1, 2);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (threads_.empty()) {
+    starting_ = false;  // not even the first one: the passes start their own
+    started_.notify_all();
+  }
+}
+
 void* WorkerPool::Serve(void* argument) {
   const Start start = *static_cast<Start*>(argument);
   delete static_cast<Start*>(argument);
-  start.pool->ServeOne(start.index);
+  WorkerPool& pool = *start.pool;
+  // The first thread of a background start makes the others, and is over
+  // with its start once its own buffers are ready too.
+  std::unique_lock<std::mutex> lock(pool.mutex_);
+  const bool starter = start.index == 1 && pool.starting_;
+  lock.unlock();
+  if (starter) pool.Create(2, pool.target_);
+  if (pool.onStart_) pool.onStart_(start.index);
+  if (starter) {
+    lock.lock();
+    pool.starting_ = false;
+    pool.started_.notify_all();
+    lock.unlock();
+  }
+  pool.ServeOne(start.index);
   return nullptr;
 }
 
@@ -84,9 +122,18 @@ void WorkerPool::ServeOne(unsigned index) {
   }
 }
 
+void WorkerPool::WaitUntilStarted() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  WaitForStart(lock);
+}
+
 unsigned WorkerPool::Ready(unsigned count) {
+  std::unique_lock<std::mutex> lock(mutex_);
   if (ending_) return 1;  // let go: the caller works alone
-  StartUpTo(count);
+  WaitForStart(lock);
+  const auto started = static_cast<unsigned>(threads_.size());
+  lock.unlock();
+  if (started + 1 < count) Create(started + 1, count);
   return 1 + std::min(count > 0 ? count - 1 : 0, Threads());
 }
 
