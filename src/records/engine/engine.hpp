@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -39,10 +40,7 @@ class Engine {
     return engine::SummarizeRanking(pool_, windows_, file, total, options_, stop);
   }
   // The new ranking of `counts` into `sink` (ranking_output.hpp).
-  void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {}) {
-    pool_.WaitUntilStarted();  // its buffers may be the background start's
-    engine::WriteRanking(pool_, output_, counts, sink, options_, stop);
-  }
+  void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {});
 
   // After the last pass: the threads end while the caller goes on, and the
   // engine's end no longer waits for them.
@@ -57,6 +55,7 @@ class Engine {
   // go while other threads of the process run costs each of them a pause.
   Windows windows_;
   AlignedBuffer output_;  // the new ranking's buffers
+  std::atomic<bool> outputReady_{true};  // false while the first thread makes them ready
   WorkerPool pool_;
 };
 

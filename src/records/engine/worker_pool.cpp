@@ -63,39 +63,39 @@ void WorkerPool::Create(unsigned from, unsigned to) {
   pthread_attr_destroy(&attributes);
 }
 
-void WorkerPool::StartInBackground(unsigned count, std::function<void(unsigned)> onStart) {
+bool WorkerPool::StartInBackground(unsigned count, std::function<void(unsigned)> onStart) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (starting_ || ending_ || !threads_.empty() || count < 2) return;
+    if (starting_ || ending_ || !threads_.empty() || count < 2) return false;
     starting_ = true;
     target_ = count;
     onStart_ = std::move(onStart);
   }
   Create(1, 2);
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (threads_.empty()) {
-    starting_ = false;  // not even the first one: the passes start their own
-    started_.notify_all();
-  }
+  if (!threads_.empty()) return true;
+  starting_ = false;  // not even the first one: the passes start their own
+  started_.notify_all();
+  return false;
 }
 
 void* WorkerPool::Serve(void* argument) {
   const Start start = *static_cast<Start*>(argument);
   delete static_cast<Start*>(argument);
   WorkerPool& pool = *start.pool;
-  // The first thread of a background start makes the others, and is over
-  // with its start once its own buffers are ready too.
+  // The first thread of a background start makes the others; then each
+  // makes itself ready.
   std::unique_lock<std::mutex> lock(pool.mutex_);
   const bool starter = start.index == 1 && pool.starting_;
   lock.unlock();
-  if (starter) pool.Create(2, pool.target_);
-  if (pool.onStart_) pool.onStart_(start.index);
   if (starter) {
+    pool.Create(2, pool.target_);
     lock.lock();
     pool.starting_ = false;
     pool.started_.notify_all();
     lock.unlock();
   }
+  if (pool.onStart_) pool.onStart_(start.index);
   pool.ServeOne(start.index);
   return nullptr;
 }
@@ -120,11 +120,6 @@ void WorkerPool::ServeOne(unsigned index) {
     if (failure && !failure_) failure_ = failure;
     if (--busy_ == 0) done_.notify_one();
   }
-}
-
-void WorkerPool::WaitUntilStarted() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  WaitForStart(lock);
 }
 
 unsigned WorkerPool::Ready(unsigned count) {

@@ -26,17 +26,15 @@ class WorkerPool {
   // Starts the threads for passes of `count` (the caller among them) without
   // waiting for them: the first one starts the others, then each runs
   // `onStart` with its index (to make its buffers ready) before it takes
-  // work. A pass waits for the first one's start to be over.
-  void StartInBackground(unsigned count, std::function<void(unsigned)> onStart);
+  // work. A pass waits for the threads to have been started. False when not
+  // even the first could be.
+  bool StartInBackground(unsigned count, std::function<void(unsigned)> onStart);
 
   // Runs work(0) on the calling thread and work(1) to work(count - 1) on
   // threads of the pool, and returns once all have returned; then rethrows
   // the first failure of any of them (the caller's own first). Fewer run
   // when the system refuses more threads; the work must not count on all.
   void Run(unsigned count, const std::function<void(unsigned)>& work);
-
-  // Returns once a background start is over (at once without one).
-  void WaitUntilStarted();
 
   // Starts threads for a pass of `count` (the caller among them) where
   // there are not so many yet, and says how many the pass will have.
