@@ -6,14 +6,28 @@
 namespace mvz::terminal {
 namespace {
 
+// Mark by mark: every frame compares all 2,000 cells, and the arrays'
+// own comparison is a call to memcmp for each.
+bool SameMarks(const Cell& a, const Cell& b) {
+  for (std::size_t mark = 0; mark < MarksPerCell; ++mark) {
+    if (a.marks[mark] != b.marks[mark]) return false;
+  }
+  return true;
+}
+
 bool IsBlank(const Cell& cell) {
-  return cell.character == U' ' && cell.marks == decltype(cell.marks){};
+  if (cell.character != U' ') return false;
+  for (const char32_t mark : cell.marks) {
+    if (mark != 0) return false;
+  }
+  return true;
 }
 
 // Blank cells look alike whatever their foreground colour.
 bool LooksSame(const Cell& a, const Cell& b) {
+  if (a.character != b.character) return false;
   if (IsBlank(a) && IsBlank(b)) return true;
-  return a == b;
+  return a.colour == b.colour && a.wide == b.wide && SameMarks(a, b);
 }
 
 // What a cell sends: its character and its marks; a right half is sent with

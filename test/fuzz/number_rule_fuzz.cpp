@@ -45,9 +45,7 @@ std::optional<std::int16_t> FromFile(const std::string& word, bool& malformed) {
   malformed = false;
   try {
     const auto counts = mvz::records::engine::Engine().CountRegister({file.Get(), directory.Fd(), "MVZ.DAD"});
-    for (std::size_t value = 0; value < counts.perValue.size(); ++value) {
-      if (counts.perValue[value] != 0) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-    }
+    if (counts.values.size() == 1 && counts.values[0].lines == 1) return counts.values[0].value;
     std::abort();  // one line loaded, so one value counted
   } catch (const mvz::RunError& error) {
     if (error.ExitStatus() != 106) std::abort();

@@ -40,9 +40,7 @@ Options Cut() {
 }
 
 RegisterCounts HalfAMillionOf80() {
-  RegisterCounts counts{std::vector<std::uint64_t>(1 << 16, 0), 500'000};
-  counts.perValue[80] = 500'000;
-  return counts;
+  return {{{80, 500'000}}, 500'000};
 }
 
 TEST(LongPassStop, EndsEveryLongPass) {

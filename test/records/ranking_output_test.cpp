@@ -81,7 +81,7 @@ TEST(RankingOutput, FormattedBytesAreTheLineByLineRanking) {
   for (const TotalsCase& c : TotalsCases()) {
     SCOPED_TRACE(c.what);
     const std::string expected = LineByLine(c.scores);
-    const RankingLayout layout = LayOutRanking(CountsOf(c.scores).perValue);
+    const RankingLayout layout = LayOutRanking(CountsOf(c.scores).values);
     EXPECT_EQ(layout.bytes, expected.size());
     EXPECT_EQ(layout.lines, c.scores.size());
     for (const std::size_t piece : {1UL, 2UL, 7UL, 29UL, 4096UL}) {

@@ -16,6 +16,7 @@
 #include "mvz/run_error.hpp"
 #include "reference_records.hpp"
 #include "system/file_handle.hpp"
+#include "values_of.hpp"
 
 namespace mvz::testing {
 
@@ -45,7 +46,7 @@ inline std::string Describe(const Answer& answer) {
 
 // The register: how often each value was loaded, and how many, or the error.
 struct RegisterReading {
-  std::vector<std::uint64_t> perValue;
+  std::vector<records::engine::ValueLines> values;  // highest first
   Answer count;
 
   bool operator==(const RegisterReading&) const = default;
@@ -53,11 +54,7 @@ struct RegisterReading {
 
 inline std::string Describe(const RegisterReading& reading) {
   std::string text = Describe(reading.count);
-  for (std::size_t i = 0; i < reading.perValue.size(); ++i) {
-    if (reading.perValue[i] != 0) {
-      text += " [" + std::to_string(static_cast<std::int16_t>(i)) + "]x" + std::to_string(reading.perValue[i]);
-    }
-  }
+  for (const auto& [value, lines] : reading.values) text += " [" + std::to_string(value) + "]x" + std::to_string(lines);
   return text;
 }
 
@@ -85,10 +82,10 @@ inline RegisterReading RegisterReadByEngine(const DataDirectory& directory, cons
   records::engine::Engine engine(cut);
   reading.count = Answer::From([&] {
     records::engine::RegisterCounts counts = engine.CountRegister({file.Get(), directory.Fd(), "MVZ.DAD"});
-    reading.perValue = std::move(counts.perValue);
+    reading.values = std::move(counts.values);
     return counts.count;
   });
-  if (reading.count.errorCode != 0) reading.perValue.clear();
+  if (reading.count.errorCode != 0) reading.values.clear();
   return reading;
 }
 
@@ -96,11 +93,10 @@ inline RegisterReading RegisterReadByReference(const DataDirectory& directory) {
   RegisterReading reading;
   reading.count = Answer::From([&] {
     const std::vector<std::int16_t> totals = reference::LoadRegisterTotals(reference::BytesOf(PathOf(directory, "MVZ.DAD")));
-    reading.perValue.assign(1 << 16, 0);
-    for (const std::int16_t total : totals) ++reading.perValue[static_cast<std::uint16_t>(total)];
+    reading.values = ValuesOf(totals);
     return static_cast<std::int64_t>(totals.size());
   });
-  if (reading.count.errorCode != 0) reading.perValue.clear();
+  if (reading.count.errorCode != 0) reading.values.clear();
   return reading;
 }
 

@@ -25,6 +25,7 @@
 #include "data_directory.hpp"
 #include "mvz/run_error.hpp"
 #include "engine/register_counts.hpp"
+#include "values_of.hpp"
 #include "records/ranking_place.hpp"
 
 namespace mvz::testing {
@@ -37,10 +38,7 @@ inline records::DataFilePlace RankingPlaceIn(const DataDirectory& directory) {
 
 // The register's counts for a list of totals, as the engine would give them.
 inline records::engine::RegisterCounts CountsOf(const std::vector<std::int16_t>& totals) {
-  records::engine::RegisterCounts counts{std::vector<std::uint64_t>(1 << 16, 0),
-                                         static_cast<std::int64_t>(totals.size())};
-  for (const std::int16_t total : totals) ++counts.perValue[static_cast<std::uint16_t>(total)];
-  return counts;
+  return {ValuesOf(totals), static_cast<std::int64_t>(totals.size())};
 }
 
 // The run-time error that `action` ended with, if any.

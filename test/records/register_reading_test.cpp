@@ -24,7 +24,7 @@ testing::RegisterReading Loaded(const testing::DataDirectory& directory, const s
 
 testing::RegisterReading LoadedAs(const std::vector<std::int16_t>& totals) {
   RegisterCounts counts = testing::CountsOf(totals);
-  return {std::move(counts.perValue), {counts.count, 0, {}}};
+  return {std::move(counts.values), {counts.count, 0, {}}};
 }
 
 // A number in a data file follows the one number rule: sign, decimal or "$"

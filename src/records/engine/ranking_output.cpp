@@ -108,14 +108,11 @@ std::pair<std::vector<RankingLayout::Run>::const_iterator, std::uint64_t> LineAt
 
 }  // namespace
 
-RankingLayout LayOutRanking(const std::vector<std::uint64_t>& perValue) {
+RankingLayout LayOutRanking(const std::vector<ValueLines>& values) {
   RankingLayout layout;
   std::uint64_t position = 1;
   std::uint64_t offset = 0;
-  for (int value = std::numeric_limits<std::int16_t>::max(); value >= std::numeric_limits<std::int16_t>::min();
-       --value) {
-    const auto score = static_cast<std::int16_t>(value);
-    const std::uint64_t lines = perValue[static_cast<std::uint16_t>(score)];
+  for (const auto [score, lines] : values) {
     if (lines == 0) continue;
     RankingLayout::Run run{score, position, lines, offset};
     position += lines;
@@ -273,7 +270,7 @@ void FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots,
 
 void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
                   const Options& options, const system::StopCheck& stop) {
-  const RankingLayout layout = LayOutRanking(counts.perValue);
+  const RankingLayout layout = LayOutRanking(counts.values);
   // No buffer bigger than the ranking: a small folder costs small buffers.
   const auto size = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(layout.bytes, 1, std::max<std::size_t>(options.bufferSize, 1)));

@@ -33,7 +33,7 @@ struct RankingLayout {
   std::uint64_t bytes = 0;
 };
 
-RankingLayout LayOutRanking(const std::vector<std::uint64_t>& perValue);
+RankingLayout LayOutRanking(const std::vector<ValueLines>& values);
 
 // Formats the ranking's bytes from `offset` on into `into`, as far as it
 // goes or the ranking ends; gives how many it wrote.

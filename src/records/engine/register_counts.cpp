@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,28 +21,45 @@ constexpr std::size_t ValueCount = 1 << 16;
 
 std::size_t IndexOf(std::int16_t value) { return static_cast<std::uint16_t>(value); }
 
-// Counts per value, kept per thread: the usual values (-128 to 127) in a
-// small table, any other in a table of every value made at its first need.
+// Counts per value, kept per thread and then summed: the usual values
+// (-128 to 127) in a small table, any other in a table of every value made
+// at its first need.
 class ValueTally {
  public:
-  void Add(std::int16_t value) {
-    const auto usual = static_cast<std::uint16_t>(value + 128);
-    if (usual < usual_.size()) {
-      ++usual_[usual];
-    } else {
-      if (!rare_) rare_ = std::make_unique<std::uint64_t[]>(ValueCount);
-      ++rare_[IndexOf(value)];
-    }
+  void Add(std::int16_t value) { ++At(value); }
+  void TakeBack(std::int16_t value) { --At(value); }
+  void AddAll(const ValueTally& other) {
+    for (std::size_t i = 0; i < usual_.size(); ++i) usual_[i] += other.usual_[i];
+    if (!other.rare_) return;
+    if (!rare_) rare_ = std::make_unique<std::uint64_t[]>(ValueCount);
+    for (std::size_t i = 0; i < ValueCount; ++i) rare_[i] += other.rare_[i];
   }
-  void AddInto(std::vector<std::uint64_t>& perValue) const {
-    for (std::size_t i = 0; i < usual_.size(); ++i) perValue[IndexOf(static_cast<std::int16_t>(i - 128))] += usual_[i];
-    if (!rare_) return;
-    for (std::size_t i = 0; i < ValueCount; ++i) perValue[i] += rare_[i];
+  // The values counted, highest first.
+  [[nodiscard]] std::vector<ValueLines> Values() const {
+    std::vector<ValueLines> values;
+    const int highest = rare_ ? std::numeric_limits<std::int16_t>::max() : UsualHighest;
+    const int lowest = rare_ ? std::numeric_limits<std::int16_t>::min() : UsualLowest;
+    for (int value = highest; value >= lowest; --value) {
+      const auto number = static_cast<std::int16_t>(value);
+      const std::uint64_t lines = Usual(number) ? usual_[UsualIndex(number)] : rare_[IndexOf(number)];
+      if (lines != 0) values.push_back({number, lines});
+    }
+    return values;
   }
 
  private:
-  std::array<std::uint64_t, 256> usual_{};
-  std::unique_ptr<std::uint64_t[]> rare_;
+  static constexpr int UsualLowest = -128;
+  static constexpr int UsualHighest = 127;
+  static bool Usual(std::int16_t value) { return value >= UsualLowest && value <= UsualHighest; }
+  static std::size_t UsualIndex(std::int16_t value) { return static_cast<std::size_t>(value - UsualLowest); }
+  std::uint64_t& At(std::int16_t value) {
+    if (Usual(value)) [[likely]] return usual_[UsualIndex(value)];
+    if (!rare_) rare_ = std::make_unique<std::uint64_t[]>(ValueCount);
+    return rare_[IndexOf(value)];
+  }
+
+  std::array<std::uint64_t, UsualHighest - UsualLowest + 1> usual_{};
+  std::unique_ptr<std::uint64_t[]> rare_;  // every value, the usual ones unused
 };
 
 // What one range of the register gave. Every line with a word counts its
@@ -80,8 +98,9 @@ RangeCount CountRange(LineScanner& scanner, off_t begin, off_t end, ValueTally& 
 
 // The totals of every range, in file order, but the last line's.
 RegisterCounts Totals(const std::vector<RangeCount>& ranges, const std::vector<ValueTally>& tallies) {
-  RegisterCounts counts{std::vector<std::uint64_t>(ValueCount, 0), 0};
-  for (const ValueTally& tally : tallies) tally.AddInto(counts.perValue);
+  RegisterCounts counts;
+  ValueTally sum;
+  for (const ValueTally& tally : tallies) sum.AddAll(tally);
   for (const RangeCount& range : ranges) counts.count += static_cast<std::int64_t>(range.numbers);
   // The last line with a number is read but not kept, unless some line,
   // blank or not, comes after it.
@@ -92,11 +111,12 @@ RegisterCounts Totals(const std::vector<RangeCount>& ranges, const std::vector<V
       continue;
     }
     if (!followed && range->linesAfterLastNumber == 0) {
-      --counts.perValue[IndexOf(range->lastNumber)];
+      sum.TakeBack(range->lastNumber);
       --counts.count;
     }
     break;
   }
+  counts.values = sum.Values();
   return counts;
 }
 

@@ -14,10 +14,19 @@
 
 namespace mvz::records::engine {
 
+// A value that occurs and how often.
+struct ValueLines {
+  std::int16_t value = 0;
+  std::uint64_t lines = 0;
+
+  friend bool operator==(const ValueLines&, const ValueLines&) = default;
+};
+
 struct RegisterCounts {
-  // How often each value occurs, indexed by the value's 16 bits
-  // (static_cast<std::uint16_t>(value)): 65536 entries.
-  std::vector<std::uint64_t> perValue;
+  // Every value that occurs, highest first, with how often: a few dozen
+  // entries, where a table of every 16-bit value would be half a megabyte
+  // for a small folder to clear and let go of.
+  std::vector<ValueLines> values;
   // Their sum: the number of totals loaded.
   std::int64_t count = 0;
 };
