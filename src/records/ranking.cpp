@@ -66,7 +66,7 @@ void PrepareToRecord(Ranking& ranking) {
   const engine::Options options = engine::Options::ForThisMachine();
   const system::FoundFile register_ = FindDataFile(state.dataDirectory, RegisterFileName);
   const off_t longest = std::max(register_.status.st_size, state.place.found.st_size);
-  if (options.threads > 1 && static_cast<std::size_t>(longest) > options.RangeSizeFor(longest)) {
+  if (options.threads > 1 && longest > options.RangeSizeFor(longest)) {
     state.Engine().GetReady();
   }
 }

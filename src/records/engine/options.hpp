@@ -24,17 +24,43 @@ struct Options {
   // MostThreads; one on one core or when the affinity cannot be read.
   static Options ForThisMachine();
 
+  // Sizes and offsets in a file are reckoned in off_t: a file may hold
+  // more bytes than a size_t can count on a 32-bit machine.
+
   // The ranges a file of `size` bytes is cut into, in bytes each.
-  [[nodiscard]] std::size_t RangeSizeFor(off_t size) const {
-    const auto even = static_cast<std::size_t>((size + static_cast<off_t>(MostRanges) - 1) / static_cast<off_t>(MostRanges));
-    return std::max<std::size_t>({rangeSize, even, 1});
+  [[nodiscard]] off_t RangeSizeFor(off_t size) const {
+    const off_t even = (size + static_cast<off_t>(MostRanges) - 1) / static_cast<off_t>(MostRanges);
+    return std::max<off_t>({static_cast<off_t>(rangeSize), even, 1});
   }
   // The window for a file of `size` bytes: no bigger than the file needs,
   // so that a small folder costs small buffers.
   [[nodiscard]] std::size_t WindowSizeFor(off_t size) const {
-    const auto needed = static_cast<std::size_t>(std::max<off_t>(size, 1));
-    return std::max<std::size_t>(1, std::min(windowSize, (needed + PageSize - 1) / PageSize * PageSize));
+    const auto page = static_cast<off_t>(PageSize);
+    const off_t needed = (std::max<off_t>(size, 1) + page - 1) / page * page;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::min(static_cast<off_t>(windowSize), needed)));
   }
+};
+
+// The bytes up to `end` of a file cut into the ranges a pass shares out:
+// range k is [Begin(k), End(k)).
+struct RangeCut {
+  RangeCut(const Options& options, off_t end)
+      : end_(end),
+        size_(options.RangeSizeFor(end)),
+        count_(static_cast<std::size_t>(std::max<off_t>(1, (end + size_ - 1) / size_))) {}
+
+  [[nodiscard]] std::size_t Count() const { return count_; }
+  [[nodiscard]] off_t Begin(std::size_t range) const { return static_cast<off_t>(range) * size_; }
+  [[nodiscard]] off_t End(std::size_t range) const { return std::min(end_, Begin(range) + size_); }
+  // Threads a pass over them takes: no more than there are ranges.
+  [[nodiscard]] unsigned Threads(const Options& options) const {
+    return static_cast<unsigned>(std::clamp<std::size_t>(count_, 1, std::max(options.threads, 1U)));
+  }
+
+ private:
+  off_t end_;
+  off_t size_;
+  std::size_t count_;
 };
 
 }  // namespace mvz::records::engine

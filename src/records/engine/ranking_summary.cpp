@@ -194,19 +194,17 @@ RankingSummary SummarizeRanking(WorkerPool& pool, Windows& windows, const system
                                 std::optional<std::int16_t> total, const Options& options,
                                 const system::StopCheck& stop) {
   const PassOver pass = PassOver::Of(file);
-  const std::size_t rangeSize = options.RangeSizeFor(pass.dataEnd);
+  const RangeCut cut(options, pass.dataEnd);
   const std::size_t windowSize = options.WindowSizeFor(pass.dataEnd);
-  const std::size_t count =
-      std::max<std::size_t>(1, (static_cast<std::size_t>(pass.dataEnd) + rangeSize - 1) / rangeSize);
-  const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, std::max(options.threads, 1U)));
+  const unsigned threads = cut.Threads(options);
   if (windows.size() < threads) windows.resize(threads);
   const Reader reader(total);
-  std::vector<RangeReadings> ranges(count);
-  SharedRanges shared(count);
+  std::vector<RangeReadings> ranges(cut.Count());
+  SharedRanges shared(cut.Count());
   if (stop) stop();  // at least once, however the ranges fall to the threads
   shared.ReadWith(pool, threads, [&](unsigned thread, std::size_t range) {
-    const auto begin = static_cast<off_t>(range * rangeSize);
-    const off_t end = std::min<off_t>(pass.dataEnd, begin + static_cast<off_t>(rangeSize));
+    const off_t begin = cut.Begin(range);
+    const off_t end = cut.End(range);
     LineScanner scanner(pass, AtLeast(windows[thread], windowSize), windowSize, thread == 0 && stop ? &stop : nullptr);
     ranges[range] = ReadRange(scanner, begin, end, reader, [&] { return shared.Needed(range); });
     return ranges[range].EndsThePass(reader);

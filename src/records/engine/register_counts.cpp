@@ -127,18 +127,17 @@ std::optional<RegisterCounts> CountUpTo(WorkerPool& pool, Windows& windows, cons
                                         const Options& options, const system::StopCheck& stop,
                                         off_t& markOffset) {
   const off_t dataEnd = pass.dataEnd;
-  const std::size_t rangeSize = options.RangeSizeFor(dataEnd);
+  const RangeCut cut(options, dataEnd);
   const std::size_t windowSize = options.WindowSizeFor(dataEnd);
-  const std::size_t count = std::max<std::size_t>(1, (static_cast<std::size_t>(dataEnd) + rangeSize - 1) / rangeSize);
-  const unsigned threads = static_cast<unsigned>(std::clamp<std::size_t>(count, 1, std::max(options.threads, 1U)));
+  const unsigned threads = cut.Threads(options);
   if (windows.size() < threads) windows.resize(threads);
-  std::vector<RangeCount> ranges(count);
+  std::vector<RangeCount> ranges(cut.Count());
   std::vector<ValueTally> tallies(threads);
-  SharedRanges shared(count);
+  SharedRanges shared(cut.Count());
   if (stop) stop();  // at least once, however the ranges fall to the threads
   shared.ReadWith(pool, threads, [&](unsigned thread, std::size_t range) {
-    const auto begin = static_cast<off_t>(range * rangeSize);
-    const off_t end = std::min<off_t>(dataEnd, begin + static_cast<off_t>(rangeSize));
+    const off_t begin = cut.Begin(range);
+    const off_t end = cut.End(range);
     LineScanner scanner(pass, AtLeast(windows[thread], windowSize), windowSize, thread == 0 && stop ? &stop : nullptr);
     ranges[range] = CountRange(scanner, begin, end, tallies[thread]);
     return ranges[range].malformed || ranges[range].scan.markFound;
