@@ -1,5 +1,8 @@
 #include "engine/engine.hpp"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 namespace mvz::records::engine {
@@ -8,24 +11,35 @@ namespace {
 // Touches every page of the buffer, so that no pass waits for them.
 void Touch(char* bytes, std::size_t size) { std::memset(bytes, 0, size); }
 
+// Gives the pages of [bytes, bytes + size) their memory without writing
+// them, so that another thread may write there at the same time. Only a
+// head start: where the system cannot, the pages come at their first use.
+void Populate(char* bytes, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = reinterpret_cast<std::uintptr_t>(bytes) / PageSize * PageSize;
+  const std::size_t length = reinterpret_cast<std::uintptr_t>(bytes) + size - page;
+  (void)madvise(reinterpret_cast<void*>(page), length, MADV_POPULATE_WRITE);
+#else
+  (void)bytes;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 void Engine::GetReady() {
-  outputReady_.store(false);
-  const bool started = pool_.StartInBackground(options_.threads, [this](unsigned index) {
+  // The new ranking's buffers are made here, and each thread of the pool
+  // gives a share of them their pages as it starts: the writer never waits
+  // for a thread that is still starting.
+  const std::size_t output = MostBuffersInFlight * options_.bufferSize;
+  char* const buffers = AtLeast(output_, output);
+  const unsigned helpers = std::max(options_.threads, 2U) - 1;
+  const std::size_t share = (output + helpers - 1) / helpers;
+  pool_.StartInBackground(options_.threads, [this, buffers, output, share](unsigned index) {
     Touch(AtLeast(windows_[index], options_.windowSize), options_.windowSize);
-    if (index != 1) return;
-    const std::size_t output = MostBuffersInFlight * options_.bufferSize;
-    Touch(AtLeast(output_, output), output);
-    outputReady_.store(true);
-    outputReady_.notify_all();
+    const std::size_t from = std::min(output, (index - 1) * share);
+    Populate(buffers + from, std::min(output, from + share) - from);
   });
-  if (!started) outputReady_.store(true);
-}
-
-void Engine::WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop) {
-  outputReady_.wait(false);  // the buffers the first thread makes ready
-  engine::WriteRanking(pool_, output_, counts, sink, options_, stop);
 }
 
 }  // namespace mvz::records::engine

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -26,7 +25,7 @@ class Engine {
       : options_(options), windows_(std::max(options.threads, 1U)) {}
 
   // Starts the threads in the background, each making its buffers ready
-  // (its window; the first one the new ranking's buffers too), so that the
+  // (its window, and a share of the new ranking's buffers), so that the
   // passes to come find them ready.
   void GetReady();
 
@@ -40,7 +39,9 @@ class Engine {
     return engine::SummarizeRanking(pool_, windows_, file, total, options_, stop);
   }
   // The new ranking of `counts` into `sink` (ranking_output.hpp).
-  void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {});
+  void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {}) {
+    engine::WriteRanking(pool_, output_, counts, sink, options_, stop);
+  }
 
   // After the last pass: the threads end while the caller goes on, and the
   // engine's end no longer waits for them.
@@ -55,7 +56,6 @@ class Engine {
   // go while other threads of the process run costs each of them a pause.
   Windows windows_;
   AlignedBuffer output_;  // the new ranking's buffers
-  std::atomic<bool> outputReady_{true};  // false while the first thread makes them ready
   WorkerPool pool_;
 };
 

@@ -63,20 +63,20 @@ void WorkerPool::Create(unsigned from, unsigned to) {
   pthread_attr_destroy(&attributes);
 }
 
-bool WorkerPool::StartInBackground(unsigned count, std::function<void(unsigned)> onStart) {
+void WorkerPool::StartInBackground(unsigned count, std::function<void(unsigned)> onStart) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (starting_ || ending_ || !threads_.empty() || count < 2) return false;
+    if (starting_ || ending_ || !threads_.empty() || count < 2) return;
     starting_ = true;
     target_ = count;
     onStart_ = std::move(onStart);
   }
   Create(1, 2);
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (!threads_.empty()) return true;
-  starting_ = false;  // not even the first one: the passes start their own
-  started_.notify_all();
-  return false;
+  if (threads_.empty()) {
+    starting_ = false;  // not even the first one: the passes start their own
+    started_.notify_all();
+  }
 }
 
 void* WorkerPool::Serve(void* argument) {

@@ -26,9 +26,8 @@ class WorkerPool {
   // Starts the threads for passes of `count` (the caller among them) without
   // waiting for them: the first one starts the others, then each runs
   // `onStart` with its index (to make its buffers ready) before it takes
-  // work. A pass waits for the threads to have been started. False when not
-  // even the first could be.
-  bool StartInBackground(unsigned count, std::function<void(unsigned)> onStart);
+  // work. A pass waits for the threads to have been started.
+  void StartInBackground(unsigned count, std::function<void(unsigned)> onStart);
 
   // Runs work(0) on the calling thread and work(1) to work(count - 1) on
   // threads of the pool, and returns once all have returned; then rethrows
