@@ -16,9 +16,8 @@ void Touch(char* bytes, std::size_t size) { std::memset(bytes, 0, size); }
 // head start: where the system cannot, the pages come at their first use.
 void Populate(char* bytes, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
-  const auto page = reinterpret_cast<std::uintptr_t>(bytes) / PageSize * PageSize;
-  const std::size_t length = reinterpret_cast<std::uintptr_t>(bytes) + size - page;
-  (void)madvise(reinterpret_cast<void*>(page), length, MADV_POPULATE_WRITE);
+  const std::size_t intoPage = reinterpret_cast<std::uintptr_t>(bytes) % PageSize;
+  (void)madvise(bytes - intoPage, size + intoPage, MADV_POPULATE_WRITE);
 #else
   (void)bytes;
   (void)size;
