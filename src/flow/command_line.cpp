@@ -88,10 +88,11 @@ void SayExists(std::FILE* errors, const char* name, int folder) {
 }
 
 // The failure of `name` in `folder` as every data-file failure reads, and
-// that the pair was taken back.
+// that the pair was taken back. No run-time error is made for it: with no
+// descriptor left, the sanitizers' check of a new object's type fails.
 int SayFailed(std::FILE* errors, const char* name, int folder, int error) {
-  const RunError failure = system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), folder, name, error);
-  Put(errors, "mvz: " + failure.Diagnostic() + "; nothing was left behind\n");
+  const ErrorCode code = system::OpenErrorCode(error, ErrorCode::DiskWrite);
+  Put(errors, "mvz: " + system::FileErrorText(code, folder, name, error) + "; nothing was left behind\n");
   return OptionFailed;
 }
 

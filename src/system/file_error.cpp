@@ -28,13 +28,17 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
 
 std::string FileInFolder(std::string_view name, int folder) { return QuotedName(name) + " in " + FolderName(folder); }
 
-RunError FileError(ErrorCode code, int folder, std::string_view name, int error, SourcePlace where) {
+std::string FileErrorText(ErrorCode code, int folder, std::string_view name, int error) {
   std::string diagnostic = FileInFolder(name, folder);
   diagnostic += ": ";
   diagnostic += std::strerror(error);
   diagnostic += "; ";
   diagnostic += AdviceFor(code);
-  return RunError(code, diagnostic, where);
+  return diagnostic;
+}
+
+RunError FileError(ErrorCode code, int folder, std::string_view name, int error, SourcePlace where) {
+  return RunError(code, FileErrorText(code, folder, name, error), where);
 }
 
 struct stat StatusOf(const NamedFile& file, SourcePlace where) {

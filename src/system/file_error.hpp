@@ -26,6 +26,8 @@ std::string FileInFolder(std::string_view name, int folder);
 // "NAME in FOLDER: reason; advice".
 RunError FileError(ErrorCode code, int folder, std::string_view name, int error,
                    SourcePlace where = SourcePlace::Here());
+// That error's text alone, for a failure that is reported and not thrown.
+std::string FileErrorText(ErrorCode code, int folder, std::string_view name, int error);
 
 // An open file and where it is, for the messages about it.
 struct NamedFile {
