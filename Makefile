@@ -1,18 +1,24 @@
 # make            builds build/mvz
 # make run        builds, then starts the quiz in play/ (a new pair of data
 #                 files the first time, the same files on later runs)
-# make test       installs what the tests need, builds with warnings as
-#                 errors, then runs every test
-# make install    [PREFIX=/usr/local] [DESTDIR=/staging]; make uninstall alike
-# make deb        build-deb/mvz_<version>_<arch>.deb, with dpkg-buildpackage
+# make test       installs what the tests need, builds in build-test/ with
+#                 warnings as errors, then runs every test
+# make install    [PREFIX=/usr/local] [DESTDIR=/staging], stripped; make uninstall alike
+# make deb        build-deb/mvz_<version>_<arch>.deb, with dpkg-buildpackage (which
+#                 runs the tests; DEB_BUILD_OPTIONS=nocheck leaves them out)
+# make messages   collects the program's messages into po/mvz.pot and merges
+#                 them into the catalogues po/*.po
 # make clean      removes every build folder
+# Each kind of build has a folder of its own, so that switching between make
+# and make test rebuilds nothing.
 BUILD ?= build
+TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 PROGRAM := $(abspath $(BUILD))/mvz
 
-.PHONY: all configure run test test-sanitize install uninstall deb pictures clean
+.PHONY: all configure run test test-sanitize install uninstall deb messages pictures clean
 
 # Warnings stay warnings here: a newer compiler must not stop a build for use.
 all: configure
@@ -33,27 +39,30 @@ run: all
 	      "remove play/ to start afresh"; fi; \
 	  done; \
 	fi
-	cd play && $(PROGRAM)
+	@# Ctrl-C (status 255) is the quiz's own way out, not a failure of make.
+	cd play && status=0 && $(PROGRAM) || status=$$?; [ $$status -eq 0 ] || [ $$status -eq 255 ]
 
 test:
 	tools/ensure-packages.sh tests
-	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TEST_BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DMVZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	$(MAKE) test TEST_BUILD=build-sanitize CMAKE_FLAGS="-DMVZ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
 install: all
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --strip
 
-# The files cmake/packaging.cmake installs.
+# The files cmake/packaging.cmake and cmake/translations.cmake install.
+INSTALLED := games/mvz games/mvz-menu share/man/man6/mvz.6 share/man/man6/mvz-menu.6 \
+  share/man/pt_BR/man6/mvz.6 share/locale/pt_BR/LC_MESSAGES/mvz.mo share/applications/mvz.desktop \
+  share/icons/hicolor/scalable/apps/mvz.svg share/doc/mvz/README.md share/doc/mvz/LICENSE \
+  $(addprefix share/doc/mvz/pictures/,$(notdir $(wildcard doc/pictures/*.svg)))
 uninstall:
-	rm -f $(DESTDIR)$(PREFIX)/games/mvz $(DESTDIR)$(PREFIX)/share/man/man6/mvz.6 \
-	  $(DESTDIR)$(PREFIX)/share/applications/mvz.desktop \
-	  $(addprefix $(DESTDIR)$(PREFIX)/share/doc/mvz/,README.md LICENSE performance.md reliability.md)
-	rmdir $(DESTDIR)$(PREFIX)/share/doc/mvz 2>/dev/null || true
+	rm -f $(addprefix $(DESTDIR)$(PREFIX)/,$(INSTALLED))
+	rmdir $(DESTDIR)$(PREFIX)/share/doc/mvz/pictures $(DESTDIR)$(PREFIX)/share/doc/mvz 2>/dev/null || true
 
 # Built from a copy of the sources in build-deb/, so that dpkg-buildpackage
 # leaves its results there and not beside the checkout.
@@ -62,16 +71,19 @@ deb:
 	rm -rf build-deb
 	mkdir -p build-deb/mvz
 	tar -c --exclude='./build*' --exclude=./play --exclude=./.git -f - . | tar -x -f - -C build-deb/mvz
-	cd build-deb/mvz && dpkg-buildpackage -b -us -uc >../dpkg-buildpackage.log 2>&1 || \
+	cd build-deb/mvz && dpkg-buildpackage -b -us -uc -j$(JOBS) >../dpkg-buildpackage.log 2>&1 || \
 	  { tail -n 40 ../dpkg-buildpackage.log >&2; exit 1; }
 	ls -1 $(CURDIR)/build-deb/mvz_*.deb
+
+messages: configure
+	cmake --build $(BUILD) --target mvz_messages
 
 # The README's pictures, from the real program's output (doc/pictures/*.svg).
 pictures:
 	tools/ensure-packages.sh tests
-	cmake -S . -B $(BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target mvz_pictures
-	$(BUILD)/test/mvz_pictures doc/pictures
+	cmake -S . -B $(TEST_BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target mvz_pictures
+	$(TEST_BUILD)/test/mvz_pictures doc/pictures
 
 clean:
-	rm -rf $(BUILD) build build-*
+	rm -rf $(BUILD) $(TEST_BUILD) build build-*

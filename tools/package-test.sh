@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The Debian package, as a user gets it:
-#  - make install and make uninstall into a staging folder;
+# The Debian package, as a user and a Debian maintainer get it:
+#  - make install (stripped, the menu entry naming the installation's prefix,
+#    also when cmake --install chooses another) and make uninstall, into a
+#    staging folder;
 #  - the package built from two clones at different paths, byte for byte the
-#    same;
-#  - lintian with no error and no warning, the file list, the hardening, no
-#    trace of the build path, a manual page that renders without a warning;
+#    same, one with its tests run by dpkg-buildpackage and one without them;
+#    a source build that leaves the checkout as it was;
+#  - lintian -I -E --pedantic with nothing but what debian/ overrides with a
+#    reason, the file list, the hardening, no trace of the build path, manual
+#    pages that render without a warning, a menu entry that validates;
 #  - installed (with dpkg as root, otherwise unpacked into a scratch root), a
 #    whole scripted test taken with the packaged program in an empty folder
-#    after "mvz --new", both data files checked; the package removed again.
+#    after "mvz --new", both data files checked, the messages in Portuguese;
+#    as root the package's autopkgtest too; then purged, leaving nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-tools/ensure-packages.sh deb
+tools/ensure-packages.sh deb package-test
 work=$(mktemp -d)
 installed_by_us=no
 cleanup() {
@@ -24,58 +29,107 @@ fail() { echo "package test: $*" >&2; exit 1; }
 # make install and make uninstall, in their own build folder.
 stage="$work/stage"
 make install BUILD="$work/build-install" DESTDIR="$stage" PREFIX=/usr/local >/dev/null
-for file in games/mvz share/man/man6/mvz.6 share/applications/mvz.desktop \
-    share/doc/mvz/README.md share/doc/mvz/LICENSE; do
+for file in games/mvz games/mvz-menu share/man/man6/mvz.6 share/man/man6/mvz-menu.6 \
+    share/man/pt_BR/man6/mvz.6 share/locale/pt_BR/LC_MESSAGES/mvz.mo share/applications/mvz.desktop \
+    share/icons/hicolor/scalable/apps/mvz.svg share/doc/mvz/README.md share/doc/mvz/LICENSE \
+    share/doc/mvz/pictures/opening.svg; do
   [ -f "$stage/usr/local/$file" ] || fail "make install did not install $file"
 done
-grep -q '/usr/local/games/mvz' "$stage/usr/local/share/applications/mvz.desktop" ||
-  fail "the menu entry does not name the installed program"
+sections=$(readelf -SW "$stage/usr/local/games/mvz")
+! grep -q '\.symtab\|\.debug_' <<<"$sections" || fail "make install installed an unstripped program"
+grep -qx 'Exec=/usr/local/games/mvz-menu' "$stage/usr/local/share/applications/mvz.desktop" ||
+  fail "the menu entry does not run the installed script"
+grep -q "'/usr/local/games/mvz'" "$stage/usr/local/games/mvz-menu" || fail "the menu script does not name the program"
+grep -q '](pictures/' "$stage/usr/local/share/doc/mvz/README.md" || fail "the README's pictures are not beside it"
+desktop-file-validate "$stage/usr/local/share/applications/mvz.desktop" || fail "the menu entry does not validate"
 make uninstall DESTDIR="$stage" PREFIX=/usr/local >/dev/null
 left=$(find "$stage" -type f)
 [ -z "$left" ] || fail "make uninstall left: $left"
+# The prefix chosen when installing, not the build's, is the one named.
+DESTDIR="$work/elsewhere" cmake --install "$work/build-install" --prefix /opt/quiz >/dev/null
+grep -qx 'Exec=/opt/quiz/games/mvz-menu' "$work/elsewhere/opt/quiz/share/applications/mvz.desktop" ||
+  fail "cmake --install --prefix kept the build's prefix in the menu entry"
+echo "make install and uninstall: stripped, the installation's own prefix, nothing left"
 
-# Two clones at different paths, one package.
+# Two clones at different paths, one package; the first one's build runs the
+# tests, the second's does not (nocheck), and the package is the same.
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
   echo "package test: uncommitted changes are not in the clones" >&2
-git clone --quiet "$root" "$work/one/mvz"
-git clone --quiet "$root" "$work/two/a/longer/path/elsewhere"
-for clone in "$work/one/mvz" "$work/two/a/longer/path/elsewhere"; do
-  make -C "$clone" deb >/dev/null || fail "make deb failed in $clone"
+one="$work/one/mvz"
+two="$work/two/a/longer/path/elsewhere"
+git clone --quiet "$root" "$one"
+git clone --quiet "$root" "$two"
+make -C "$one" deb >/dev/null || fail "make deb failed in $one"
+DEB_BUILD_OPTIONS=nocheck make -C "$two" deb >/dev/null || fail "make deb failed in $two"
+grep -q '^100% tests passed' "$one/build-deb/dpkg-buildpackage.log" || fail "dpkg-buildpackage ran no tests"
+! grep -q 'tests passed' "$two/build-deb/dpkg-buildpackage.log" || fail "nocheck ran the tests"
+echo "dpkg-buildpackage: $(grep '^100% tests passed' "$one/build-deb/dpkg-buildpackage.log")"
+for clone in "$one" "$two"; do
   make -C "$clone" >/dev/null || fail "make failed in $clone"
 done
 # Also without the package's flags the program (and so every run-time error
 # location in it) does not depend on where the checkout is.
-cmp -s "$work/one/mvz/build/mvz" "$work/two/a/longer/path/elsewhere/build/mvz" ||
-  fail "make gave two different programs in two checkouts"
-deb=$(ls "$work"/one/mvz/build-deb/mvz_*.deb)
-other=$(ls "$work"/two/a/longer/path/elsewhere/build-deb/mvz_*.deb)
+cmp -s "$one/build/mvz" "$two/build/mvz" || fail "make gave two different programs in two checkouts"
+deb=$(ls "$one"/build-deb/mvz_*.deb)
+other=$(ls "$two"/build-deb/mvz_*.deb)
 cmp -s "$deb" "$other" || fail "two checkouts gave two different packages: $(basename "$deb")"
 echo "reproducible: $(basename "$deb"), $(stat -c %s "$deb") bytes, the same from both clones"
 
-if ! lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+# A source package built in the checkout leaves it as it was, and holds no
+# build folder.
+(cd "$one" && dpkg-buildpackage -S -us -uc -d >"$work/source.log" 2>&1) || { cat "$work/source.log" >&2; fail "dpkg-buildpackage -S failed"; }
+[ -z "$(git -C "$one" status --porcelain)" ] || fail "a source build left: $(git -C "$one" status --porcelain)"
+! tar -tf "$work/one/mvz_"*.tar.* | grep -q '/build\|/play' || fail "the source package holds a build folder"
+echo "source package: $(basename "$work"/one/mvz_*.dsc), the checkout as it was"
+
+if ! lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$deb" \
+    >"$work/lintian.log" 2>&1; then
   cat "$work/lintian.log" >&2
-  fail "lintian found errors or warnings"
+  fail "lintian found something"
 fi
-grep -E '^[EW]: ' "$work/lintian.log" >&2 && fail "lintian found errors or warnings"
-echo "lintian: no error, no warning"
+grep -E '^[EWIPX]: ' "$work/lintian.log" >&2 && fail "lintian found something"
+echo "lintian -I -E --pedantic: nothing but the overrides of debian/"
 
 expected="./
 ./usr/
 ./usr/games/
 ./usr/games/mvz
+./usr/games/mvz-menu
 ./usr/share/
 ./usr/share/applications/
 ./usr/share/applications/mvz.desktop
 ./usr/share/doc/
 ./usr/share/doc/mvz/
+./usr/share/doc/mvz/README.Debian
 ./usr/share/doc/mvz/README.md
 ./usr/share/doc/mvz/changelog.gz
 ./usr/share/doc/mvz/copyright
-./usr/share/doc/mvz/performance.md
-./usr/share/doc/mvz/reliability.md
+./usr/share/doc/mvz/pictures/
+./usr/share/doc/mvz/pictures/knowledge.svg
+./usr/share/doc/mvz/pictures/logic.svg
+./usr/share/doc/mvz/pictures/memory.svg
+./usr/share/doc/mvz/pictures/opening.svg
+./usr/share/doc/mvz/pictures/reasoning.svg
+./usr/share/doc/mvz/pictures/score-sheet.svg
+./usr/share/icons/
+./usr/share/icons/hicolor/
+./usr/share/icons/hicolor/scalable/
+./usr/share/icons/hicolor/scalable/apps/
+./usr/share/icons/hicolor/scalable/apps/mvz.svg
+./usr/share/lintian/
+./usr/share/lintian/overrides/
+./usr/share/lintian/overrides/mvz
+./usr/share/locale/
+./usr/share/locale/pt_BR/
+./usr/share/locale/pt_BR/LC_MESSAGES/
+./usr/share/locale/pt_BR/LC_MESSAGES/mvz.mo
 ./usr/share/man/
 ./usr/share/man/man6/
-./usr/share/man/man6/mvz.6.gz"
+./usr/share/man/man6/mvz-menu.6.gz
+./usr/share/man/man6/mvz.6.gz
+./usr/share/man/pt_BR/
+./usr/share/man/pt_BR/man6/
+./usr/share/man/pt_BR/man6/mvz.6.gz"
 # The documents are compressed or not by their size (dh_compress), so a
 # README.md and a README.md.gz both count as the README.
 listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -E 's#^(\./usr/share/doc/mvz/[^/]*\.md)\.gz$#\1#' | sort)
@@ -95,15 +149,19 @@ grep -q 'BIND_NOW\|FLAGS.*NOW' <<<"$dynamic" || fail "not linked with -z now"
 grep -q GNU_RELRO <<<"$segments" || fail "no RELRO segment"
 grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
 grep -q '_chk@' <<<"$symbols" || fail "no fortified functions"
-for clone in "$work/one/mvz" "$work/two/a/longer/path/elsewhere"; do
+for clone in "$one" "$two"; do
   ! grep -aq "$clone" "$binary" || fail "the binary holds the build path $clone"
 done
-manual="$scratch/usr/share/man/man6/mvz.6.gz"
-warnings=$(zcat "$manual" | groff -ww -man -Tutf8 -z 2>&1)
-[ -z "$warnings" ] || fail "manual page warnings: $warnings"
-warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "man warnings: $warnings"
-echo "hardening, paths and manual page: clean"
+for manual in man6/mvz.6.gz man6/mvz-menu.6.gz pt_BR/man6/mvz.6.gz; do
+  page="$scratch/usr/share/man/$manual"
+  warnings=$(zcat "$page" | groff -ww -man -Tutf8 -z 2>&1)
+  [ -z "$warnings" ] || fail "$manual: groff warnings: $warnings"
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$manual: man warnings: $warnings"
+done
+desktop-file-validate "$scratch/usr/share/applications/mvz.desktop" || fail "the menu entry does not validate"
+grep -qx 'Exec=/usr/games/mvz-menu' "$scratch/usr/share/applications/mvz.desktop" || fail "menu entry's Exec"
+echo "hardening, paths, manual pages and menu entry: clean"
 
 # Installed, or unpacked where dpkg may not install.
 program="$binary"
@@ -118,6 +176,8 @@ cd "$work/data"
 help=$("$program" --help) || fail "mvz --help failed"
 grep -q -- '--new' <<<"$help" || fail "mvz --help does not name --new"
 [ -z "$(ls -A)" ] || fail "mvz --help created a file"
+# The catalogue is found beside the program, installed or unpacked.
+LC_ALL=C.UTF-8 LANGUAGE=pt_BR "$program" --help | grep -q '^Uso: mvz ' || fail "mvz --help is not in Portuguese"
 "$program" --new >/dev/null || fail "mvz --new failed in an empty folder"
 printf -- '-1       \r\n' > expected.dad
 printf ' 1 -1\r\n' > expected.sai
@@ -131,4 +191,23 @@ cmp -s MVZ.DAD expected.dad || { cat -A MVZ.DAD; fail "unexpected register"; } >
 cmp -s MVZ.SAI expected.sai || { cat -A MVZ.SAI; fail "unexpected ranking"; } >&2
 lines=$(grep -c $'\r$' LPT1)
 [ "$lines" -eq 26 ] || fail "the printed report has $lines lines, not 26"
-echo "package test passed: $(basename "$deb") ($( [ $installed_by_us = yes ] && echo installed with dpkg || echo unpacked))"
+cd "$root"
+
+if [ "$installed_by_us" = yes ]; then
+  # The package's own autopkgtest, on this machine as it is (no testbed of
+  # its own); it needs the installed package.
+  tools/ensure-packages.sh autopkgtest
+  git clone --quiet "$root" "$work/source"
+  autopkgtest "$deb" "$work/source" -- null >"$work/autopkgtest.log" 2>&1 ||
+    { cat "$work/autopkgtest.log" >&2; fail "autopkgtest failed"; }
+  grep -E '^[a-z-]+ +(PASS|FAIL|SKIP)' "$work/autopkgtest.log" | sort -u | sed 's/^/autopkgtest: /'
+  dpkg --purge mvz >/dev/null
+  installed_by_us=no
+  # Every file of the package, and its folders of its own, are gone.
+  left=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' |
+    while read -r path; do [ -e "$path" ] && echo "$path"; done || true)
+  if [ -e /usr/share/doc/mvz ]; then left="$left /usr/share/doc/mvz"; fi
+  [ -z "$left" ] || fail "dpkg --purge left: $left"
+  echo "purged: nothing of the package is left"
+fi
+echo "package test passed: $(basename "$deb") ($( [ "$program" = /usr/games/mvz ] && echo installed with dpkg || echo unpacked))"

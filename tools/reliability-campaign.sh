@@ -14,7 +14,7 @@
 # CI runs the same tests with 8 x 25 runs and 500 kill trials.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-test}
 
 export MVZ_CONCURRENT_RUNS=${MVZ_CONCURRENT_RUNS:-8}
 export MVZ_CONCURRENT_ROUNDS=${MVZ_CONCURRENT_ROUNDS:-250}

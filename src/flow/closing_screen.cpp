@@ -3,6 +3,7 @@
 
 #include "flow/brasil.hpp"
 #include "flow/program.hpp"
+#include "mvz/translation.hpp"
 #include "terminal/pieces.hpp"
 
 namespace mvz::flow {
@@ -35,6 +36,8 @@ constexpr std::array Credits{
 };
 
 }  // namespace
+
+const char* RankingLeftNotice() { return Translated("The ranking is busy: the next test will bring it up to date."); }
 
 void ShowClosingScreen(terminal::Console& console, std::string_view bottomNotice) {
   console.ClearScreen();

@@ -11,8 +11,8 @@ namespace mvz::flow {
 
 // Exit statuses of the options.
 inline constexpr int OptionDone = 0;
-inline constexpr int OptionFailed = 1;  // --new could not make the pair
-inline constexpr int OptionMisused = 2;  // an unknown argument, or too many
+inline constexpr int OptionFailed = 1;  // --new could not make the pair, or the output failed
+inline constexpr int OptionMisused = 2;  // an unknown option, or an operand
 
 // `arguments` are the words after the program's name. Returns the exit status
 // when an option was given (its text goes to `out`, complaints to `errors`),

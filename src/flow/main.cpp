@@ -1,7 +1,7 @@
-// Program entry: descriptors 0 to 2 made safe, the options, before the
-// terminal is touched; then the real terminal, the printer and the data
-// directory wired to the run, and the way the run ended turned into the exit
-// status.
+// Program entry: descriptors 0 to 2 made safe, the language of the messages,
+// then the options, before the terminal is touched; then the real terminal,
+// the printer and the data directory wired to the run, and the way the run
+// ended turned into the exit status.
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,8 +14,9 @@
 #include "flow/command_line.hpp"
 #include "flow/program.hpp"
 #include "mvz/run_error.hpp"
-#include "terminal/character_set.hpp"
+#include "mvz/translation.hpp"
 #include "system/standard_descriptors.hpp"
+#include "terminal/character_set.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/terminal_traits.hpp"
 
@@ -23,10 +24,17 @@ int main(int argc, char** argv) {
   using namespace mvz;
   // Before any file is opened: nothing meant for the terminal or for
   // standard error may land in one.
-  if (!system::MakeStandardDescriptorsOpen()) return static_cast<int>(ErrorCode::TooManyOpenFiles);
+  const auto reopened = system::MakeStandardDescriptorsOpen();
+  if (!reopened) return static_cast<int>(ErrorCode::TooManyOpenFiles);
+  StartTranslation();
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
-  if (const auto status = flow::HandleCommandLine(arguments, stdout, stderr)) return *status;
+  // An option's text for a standard output that was closed is an output
+  // error, as it is for the tools of the system: a stream open for reading
+  // only fails every write with "Bad file descriptor", as the closed one did.
+  std::FILE* const optionOutput = reopened->output ? std::fopen("/dev/null", "r") : stdout;
+  if (optionOutput == nullptr) return static_cast<int>(ErrorCode::TooManyOpenFiles);
+  if (const auto status = flow::HandleCommandLine(arguments, optionOutput, stderr)) return *status;
 
   // Before the terminal is touched or any file opened.
   terminal::LearnedTerminal terminal = terminal::LearnTerminal(STDOUT_FILENO, std::getenv("TERM"));

@@ -39,7 +39,7 @@ void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& 
       if (HelpMenu(console) == HelpOutcome::Back) continue;
     } else if (openingChoice == 2) {
       if (RunTest(state, ranking, console, printer) == TestOutcome::RankingLeftForTheNextTest) {
-        closingNotice = RankingLeftNotice;
+        closingNotice = RankingLeftNotice();
       }
     }
     break;

@@ -82,8 +82,7 @@ TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal
 
 // On the closing screen's bottom row when the ranking was left for the next
 // test to bring up to date.
-inline constexpr std::string_view RankingLeftNotice =
-    "O ranking esta ocupado: sera atualizado pelo proximo teste.";
+const char* RankingLeftNotice();
 
 // The maker's credits and the distribution notice, with `bottomNotice` (if
 // any) on the bottom row, then a wait for a line.

@@ -1,6 +1,7 @@
 // The test run: the four sections in their order, then the totals, the
 // register, the result screen and the new ranking.
 #include "flow/program.hpp"
+#include "mvz/translation.hpp"
 #include "records/ranking.hpp"
 #include "records/register.hpp"
 #include "results/result_screen.hpp"
@@ -15,7 +16,7 @@ constexpr int NamePromptColumn = 16;
 constexpr int NamePromptRow = 12;
 constexpr std::string_view NamePrompt = "Qual o Seu Nome (22 Carac.) : ";
 // While another candidate's run holds the rebuild's lock.
-constexpr std::string_view LockNotice = "Aguardando outro candidato terminar... (Ctrl-C encerra)";
+const char* LockNotice() { return Translated("Waiting for another candidate to finish... (Ctrl-C ends the wait)"); }
 
 // The pause between two tries for the lock, spent where a key or a signal
 // can end it and with the notice up once it lasts.
@@ -45,7 +46,7 @@ TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal
   // The wait on the blank screen, read into the name field as it always was;
   // the name has been registered and printed by now.
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  terminal::SlowWait slow(console, LockNotice);
+  terminal::SlowWait slow(console, LockNotice());
   const records::RebuildOutcome rebuilt = records::AppendEndMarkerAndRebuildRanking(
       ranking, records::EndMarkerLineOf(state.totalScore), PausesOf(slow), StopsOf(console));
   return rebuilt == records::RebuildOutcome::Rebuilt ? TestOutcome::Ranked : TestOutcome::RankingLeftForTheNextTest;

@@ -3,6 +3,7 @@
 // why, before anything is drawn or opened.
 #include "flow/program.hpp"
 
+#include "mvz/translation.hpp"
 #include "system/message_bytes.hpp"
 
 namespace mvz::flow {
@@ -15,17 +16,18 @@ std::string TerminalRefusal(const terminal::LearnedTerminal& terminal) {
     case terminal::TerminalProblem::None:
       return {};
     case terminal::TerminalProblem::TermUnset:
-      why = "TERM is not set";
+      why = Translated("TERM is not set");
       break;
     case terminal::TerminalProblem::Unknown:
-      why = "terminal type " + name + " is unknown to terminfo";
+      why = Formatted(Translated("terminal type %s is unknown to terminfo"), name.c_str());
       break;
     case terminal::TerminalProblem::NoCursorMoves:
-      why = "terminal type " + name + " cannot place the cursor";
+      why = Formatted(Translated("terminal type %s cannot place the cursor"), name.c_str());
       break;
   }
-  return why + "; the quiz needs a terminal that places the cursor and shows colours, such as xterm, "
-               "linux, tmux or screen";
+  return Formatted(Translated("%s; the quiz needs a terminal that places the cursor and shows colours, such as "
+                              "xterm, linux, tmux or screen"),
+                   why.c_str());
 }
 
 }  // namespace mvz::flow

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "mvz/translation.hpp"
 #include "system/system_calls.hpp"
 
 namespace mvz::records {
@@ -14,10 +15,11 @@ system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode othe
   system::Lookup lookup = system::LookUpOnce(folder, name);
   if (lookup.foreignLinkOwner) {
     throw RunError(ErrorCode::FileAccessDenied,
-                   system::FileInFolder(name, folder) + ": a symbolic link of another user (uid " +
-                       std::to_string(*lookup.foreignLinkOwner) +
-                       ") on the way, not followed; its owner or the folder's owner may remove it, then put "
-                       "the data file itself there",
+                   system::FileInFolder(name, folder) + ": " +
+                       Formatted(Translated("a symbolic link of another user (uid %u) on the way, not "
+                                            "followed; its owner or the folder's owner may remove it, then "
+                                            "put the data file itself there"),
+                                 static_cast<unsigned>(*lookup.foreignLinkOwner)),
                    where);
   }
   if (!lookup.found) {
@@ -25,9 +27,9 @@ system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode othe
   }
   if (!S_ISREG(lookup.found->status.st_mode)) {
     throw RunError(ErrorCode::FileAccessDenied,
-                   system::FileInFolder(name, folder) +
-                       ": not a regular file (a FIFO, a device, a folder or a socket); it is not opened. "
-                       "Put the data file itself there",
+                   system::FileInFolder(name, folder) + ": " +
+                       Translated("not a regular file (a FIFO, a device, a folder or a socket); it is not "
+                                  "opened. Put the data file itself there"),
                    where);
   }
   return std::move(*lookup.found);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "records/data_files.hpp"
 #include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
@@ -27,19 +28,25 @@ void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
   const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
   if (!lookup.found && lookup.error == ENOENT) return;  // the first rebuild makes it
   const std::string where = system::FileInFolder(LockFileName, dataDirectory);
-  const std::string advice = "; its owner or the folder's owner should remove it (a rebuild makes a new one)";
+  const std::string advice =
+      std::string("; ") + Translated("its owner or the folder's owner should remove it (a rebuild makes a new one)");
   if (lookup.foreignLinkOwner) {
-    Refuse(where + ": a symbolic link of another user (uid " + std::to_string(*lookup.foreignLinkOwner) + ")" +
+    Refuse(where + ": " +
+           Formatted(Translated("a symbolic link of another user (uid %u)"),
+                     static_cast<unsigned>(*lookup.foreignLinkOwner)) +
            advice);
   }
-  if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) Refuse(where + ": not a regular file" + advice);
+  if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) {
+    Refuse(where + ": " + Translated("not a regular file") + advice);
+  }
   if (lookup.found->status.st_uid == geteuid()) return;  // its bits are set right at the rebuild
   if (const std::string flaw = LockFileFlaw(lookup.found->status, registerStatus); !flaw.empty()) {
-    Refuse(where + ": the ranking's lock file, but " + flaw + advice);
+    Refuse(where + ": " + Formatted(Translated("the ranking's lock file, but %s"), flaw.c_str()) + advice);
   }
   if (!system::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
-    Refuse(where + ": the ranking's lock file, which this user may not open; give it the register's "
-                   "group and mode 660 (chgrp, chmod)");
+    Refuse(where + ": " +
+           Translated("the ranking's lock file, which this user may not open; give it the register's group and "
+                      "mode 660 (chgrp, chmod)"));
   }
 }
 
@@ -55,20 +62,23 @@ void CheckFolderCanRecord(const Ranking& found) {
   const std::string where = system::FileInFolder(ranking.name, folder);
   const struct stat folderStatus = system::StatusOf({folder, folder, "."});
   if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse(where + ": this user may not write its folder, so the ranking cannot be replaced; "
-                   "make the folder writable by the candidates' group (chgrp GROUP, chmod 2775) "
-                   "or take the test in a folder of your own");
+    Refuse(where + ": " +
+           Translated("this user may not write its folder, so the ranking cannot be replaced; make the folder "
+                      "writable by the candidates' group (chgrp GROUP, chmod 2775) or take the test in a "
+                      "folder of your own"));
   }
   const uid_t me = geteuid();
   if ((folderStatus.st_mode & S_ISVTX) != 0 && me != 0 && ranking.found.st_uid != me &&
       folderStatus.st_uid != me) {
-    Refuse(where + ": in this sticky folder only the ranking's owner (uid " +
-           std::to_string(ranking.found.st_uid) + ") or the folder's may replace it; "
-           "share a group folder instead (chgrp GROUP, chmod 2775, files 664)");
+    Refuse(where + ": " +
+           Formatted(Translated("in this sticky folder only the ranking's owner (uid %u) or the folder's may "
+                                "replace it; share a group folder instead (chgrp GROUP, chmod 2775, files 664)"),
+                     static_cast<unsigned>(ranking.found.st_uid)));
   }
   if (!system::MayAccess(state.startUpFile.Get(), W_OK)) {
-    Refuse(where + ": the ranking is read-only for this user; make it writable (chmod 664) "
-                   "to take the test here");
+    Refuse(where + ": " +
+           Translated("the ranking is read-only for this user; make it writable (chmod 664) to take the test "
+                      "here"));
   }
   CheckLockFile(state.dataDirectory, system::StatusOf({register_.Get(), state.dataDirectory, RegisterFileName}));
 }

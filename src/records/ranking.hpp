@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "system/data_file_names.hpp"
 #include "system/file_lookup.hpp"
 #include "system/stop_check.hpp"
 
@@ -17,7 +18,7 @@ namespace mvz::records {
 
 using system::StopCheck;
 
-inline constexpr std::string_view RankingFileName = "MVZ.SAI";
+using system::RankingFileName;
 // A ranking starts as this one line: position 1, score -1.
 inline constexpr std::string_view StartingRankingLine = " 1 -1\r\n";
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "records/data_files.hpp"
 #include "records/ranking.hpp"
 
@@ -34,9 +35,9 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
     }
     if (system::IdentityOf(now) != system::IdentityOf(*place.link)) {
       throw RunError(ErrorCode::FileAccessDenied,
-                     system::FileInFolder(RankingFileName, dataDirectory) +
-                         ": no longer the link it was when the test began, so the ranking was not replaced "
-                         "(the next test brings it up to date); the result is in MVZ.DAD");
+                     system::FileInFolder(RankingFileName, dataDirectory) + ": " +
+                         Translated("no longer the link it was when the test began, so the ranking was not "
+                                    "replaced (the next test brings it up to date); the result is in MVZ.DAD"));
     }
   }
   struct stat there {};

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
+#include "records/data_files.hpp"
 #include "system/file_error.hpp"
 #include "system/file_lookup.hpp"
 #include "system/system_calls.hpp"
@@ -129,15 +131,16 @@ std::string LockFileFlaw(const struct stat& lock, const struct stat& registerSta
   std::array<char, 16> mode{};
   std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(lock.st_mode & 07777));
   if (!MayWriteByBits(lock.st_uid, registerStatus)) {
-    return "it belongs to uid " + std::to_string(lock.st_uid) + ", who may not write MVZ.DAD";
+    return Formatted(Translated("it belongs to uid %u, who may not write MVZ.DAD"),
+                     static_cast<unsigned>(lock.st_uid));
   }
   if ((lock.st_mode & 0006) != 0 && (registerStatus.st_mode & S_IWOTH) == 0) {
-    return std::string("anyone may open it (mode ") + mode.data() + ")";
+    return Formatted(Translated("anyone may open it (mode %s)"), mode.data());
   }
   if ((lock.st_mode & 0060) != 0 &&
       ((registerStatus.st_mode & S_IWGRP) == 0 || lock.st_gid != registerStatus.st_gid)) {
-    return "its group (gid " + std::to_string(lock.st_gid) + ", mode " + mode.data() +
-           ") may open it but not write MVZ.DAD";
+    return Formatted(Translated("its group (gid %u, mode %s) may open it but not write MVZ.DAD"),
+                     static_cast<unsigned>(lock.st_gid), mode.data());
   }
   return {};
 }

@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "mvz/run_state.hpp"
+#include "system/data_file_names.hpp"
 
 namespace mvz::records {
 
 // The file and its lines.
-inline constexpr std::string_view RegisterFileName = "MVZ.DAD";
+using system::RegisterFileName;
 // A candidate's name is stored with at most this many characters.
 inline constexpr std::size_t CandidateNameLimit = 22;
 // "total name logic/reasoning/memory/knowledge" and the line end.

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "mvz/translation.hpp"
+
 namespace mvz::system {
 
 std::string QuotedForMessage(std::string_view bytes, std::size_t limit) {
@@ -29,11 +31,13 @@ std::string QuotedForMessage(std::string_view bytes, std::size_t limit) {
 std::string FolderName(int folder) {
   std::array<char, LongestNameShown + 1> path{};
   if (folder == AT_FDCWD) {
-    return getcwd(path.data(), path.size()) != nullptr ? QuotedName(path.data()) : std::string("its folder");
+    return getcwd(path.data(), path.size()) != nullptr ? QuotedName(path.data())
+                                                       : std::string(Translated("its folder"));
   }
   const std::string link = "/proc/self/fd/" + std::to_string(folder);
   const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
-  return length > 0 ? QuotedName({path.data(), static_cast<std::size_t>(length)}) : std::string("its folder");
+  return length > 0 ? QuotedName({path.data(), static_cast<std::size_t>(length)})
+                    : std::string(Translated("its folder"));
 }
 
 }  // namespace mvz::system

@@ -3,8 +3,11 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <utility>
+
+#include "mvz/translation.hpp"
 
 namespace mvz {
 
@@ -17,33 +20,35 @@ RunError::RunError(ErrorCode code, std::string diagnostic, SourcePlace where)
 std::string_view AdviceFor(ErrorCode code) {
   switch (code) {
     case ErrorCode::FileNotFound:
-      return "to start a fresh pair of data files in this folder, run 'mvz --new'";
+      return Translated("start a new pair of data files in an empty folder with 'mvz --new', "
+                        "or go to the folder that holds MVZ.DAD and MVZ.SAI");
     case ErrorCode::TooManyOpenFiles:
-      return "too many files are open; close some programs and try again";
+      return Translated("no file descriptor is left; raise the limit of open files (ulimit -n) "
+                        "or close other programs, then try again");
     case ErrorCode::FileAccessDenied:
-      return "you need read and write access to MVZ.DAD, MVZ.SAI and their folder "
-             "(see 'Sharing a folder' in mvz(6))";
+      return Translated("you need read and write access to MVZ.DAD, MVZ.SAI and their folder "
+                        "(see SHARING in 'man 6 mvz')");
     case ErrorCode::DiskRead:
-      return "the data could not be read; check the disk";
+      return Translated("the data could not be read; check the disk");
     case ErrorCode::DiskWrite:
-      return "the data could not be written; the disk may be full or a file size limit reached";
+      return Translated("the data could not be written; make room on the disk, or raise the file "
+                        "size limit (ulimit -f) or the quota, then take the test again");
     case ErrorCode::InvalidNumericFormat:
-      return "a data file holds a line that is not a number; mend or remove that line";
+      return Translated("a data file holds a line that is not a number; mend or remove that line");
     case ErrorCode::PrinterOutOfPaper:
-      return "the printer has no room (out of paper?); set MVZ_PRINTER to another printer or file";
+      return Translated("the printer has no room (out of paper?); set MVZ_PRINTER to another printer or file");
     case ErrorCode::PrinterWriteFault:
-      return "the printer could not be written; check it, or set MVZ_PRINTER to a printer or file";
+      return Translated("the printer could not be written; check it, or set MVZ_PRINTER to a printer or file");
     case ErrorCode::HeapOverflow:
-      return "out of memory; close other programs or raise the memory limit (ulimit -v)";
+      return Translated("out of memory; close other programs or raise the memory limit (ulimit -v)");
   }
-  return "an operation failed";
+  return Translated("an operation failed");
 }
 
 std::string ExplanationOf(const RunError& error) {
   if (!error.Diagnostic().empty()) return error.Diagnostic();
-  std::array<char, 24> code{};
-  std::snprintf(code.data(), code.size(), "run-time error %03d: ", error.ExitStatus());
-  return code.data() + std::string(AdviceFor(error.Code()));
+  return Formatted(Translated("run-time error %03d: %s"), error.ExitStatus(),
+                   std::string(AdviceFor(error.Code())).c_str());
 }
 
 std::string RunError::Message() const {

@@ -5,10 +5,19 @@
 // into that file.
 #pragma once
 
+#include <optional>
+
 namespace mvz::system {
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. False
+// Which of the three were closed at start, and are /dev/null now.
+struct ReopenedDescriptors {
+  bool input = false;
+  bool output = false;
+  bool errors = false;
+};
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Nothing
 // when that cannot be done; the program must then not go on.
-bool MakeStandardDescriptorsOpen();
+std::optional<ReopenedDescriptors> MakeStandardDescriptorsOpen();
 
 }  // namespace mvz::system

@@ -4,14 +4,27 @@
 #include <cerrno>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "system/deadline.hpp"
+#include "system/number_syntax.hpp"
 #include "system/readiness.hpp"
 #include "terminal/character_kind.hpp"
 #include "terminal/line_editor.hpp"
-#include "system/number_syntax.hpp"
 #include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
+namespace {
+
+// The end of the keyboard input (Ctrl-D, the end of a script), at a line or
+// while the window is too small.
+RunError InputEnded(SourcePlace where = SourcePlace::Here()) {
+  return RunError(ErrorCode::DiskRead,
+                  Translated("the keyboard input ended before the quiz did; every answer is a line ended "
+                             "with Enter"),
+                  where);
+}
+
+}  // namespace
 
 void Console::ClearScreen() {
   started_ = true;
@@ -61,8 +74,7 @@ void Console::AfterWait(WaitEnd end) {
     case WaitEnd::Interrupt:
       throw CtrlBreak{};
     case WaitEnd::InputClosed:
-      throw RunError(ErrorCode::DiskRead,
-                     "the keyboard input ended before the quiz did; every answer is a line ended with Enter");
+      throw InputEnded();
     case WaitEnd::Suspend:
       HandOver();
       keys_.Suspend();

@@ -12,16 +12,16 @@
 #include <optional>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "system/message_bytes.hpp"
-#include "terminal/slow_wait.hpp"
 #include "system/readiness.hpp"
 #include "system/system_calls.hpp"
+#include "terminal/slow_wait.hpp"
 
 namespace mvz::terminal {
 namespace {
 
 constexpr std::string_view DefaultPrinter = "LPT1";
-constexpr std::string_view PrinterNotice = "Aguardando a impressora... (Ctrl-C encerra)";
 
 // Opened and written without blocking: a device that is not ready must not
 // hold the program where no key can reach it. A FIFO without a reader is a
@@ -37,12 +37,13 @@ std::string PrinterPathFromEnvironment() {
 
 RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
   return RunError(code,
-                  "printer " + system::QuotedName(path_) + ": " + std::strerror(error) + "; " + std::string(AdviceFor(code)),
+                  Formatted(Translated("printer %s: %s; %s"), system::QuotedName(path_).c_str(), std::strerror(error),
+                            std::string(AdviceFor(code)).c_str()),
                   where);
 }
 
-RunError Printer::Refusal(std::string_view why, SourcePlace where) const {
-  return RunError(ErrorCode::PrinterWriteFault, "printer " + system::QuotedName(path_) + ": " + std::string(why), where);
+RunError Printer::Refusal(const char* format, SourcePlace where) const {
+  return RunError(ErrorCode::PrinterWriteFault, Formatted(format, system::QuotedName(path_).c_str()), where);
 }
 
 void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
@@ -65,8 +66,10 @@ void Printer::Open() {
       const int error = errno;
       const system::Lookup lookup = system::LookUpOnce(AT_FDCWD, path_);
       if (lookup.foreignLinkOwner) {
-        throw Refusal("a symbolic link of another user (uid " + std::to_string(*lookup.foreignLinkOwner) +
-                      "), not followed; remove it, or set MVZ_PRINTER to the printer");
+        throw RunError(ErrorCode::PrinterWriteFault,
+                       Formatted(Translated("printer %s: a symbolic link of another user (uid %u), not "
+                                            "followed; remove it, or set MVZ_PRINTER to the printer"),
+                                 system::QuotedName(path_).c_str(), static_cast<unsigned>(*lookup.foreignLinkOwner)));
       }
       if (!lookup.found || !lookup.found->link) throw Failure(ErrorCode::PrinterWriteFault, lookup.found ? error : lookup.error);
       fd = system::OpenFound(*lookup.found, PrinterFlags);
@@ -79,15 +82,16 @@ void Printer::Open() {
   if (S_ISREG(status.st_mode)) {
     // A spool file with a second name may be another file in disguise.
     if (spoolFile && status.st_nlink > 1) {
-      throw Refusal("a file with other names (a hard link), not written; remove it, or set MVZ_PRINTER to "
-                    "the printer");
+      throw Refusal(Translated("printer %s: a file with other names (a hard link), not written; "
+                               "remove it, or set MVZ_PRINTER to the printer"));
     }
     // Compared on the descriptor itself, so that no name swapped or linked
     // meanwhile gets the report into a data file.
     if (dataFiles_) {
       const std::vector<system::FileIdentity> known = dataFiles_();
       if (std::find(known.begin(), known.end(), system::IdentityOf(status)) != known.end()) {
-        throw Refusal("the register or the ranking itself, not written; set MVZ_PRINTER to the printer");
+        throw Refusal(Translated("printer %s: the register or the ranking itself, not written; set "
+                                 "MVZ_PRINTER to the printer"));
       }
     }
   }
@@ -99,7 +103,7 @@ void Printer::Send(const std::string& bytes) {
   std::optional<SlowWait> slow;
   const auto waitForThePrinter = [&] {
     if (console_ == nullptr) return system::WaitUntilReady(device_.Get(), POLLOUT, -1);
-    if (!slow) slow.emplace(*console_, PrinterNotice);
+    if (!slow) slow.emplace(*console_, Translated("Waiting for the printer... (Ctrl-C ends the wait)"));
     slow->Until(device_.Get(), POLLOUT);
     return true;
   };

@@ -43,7 +43,9 @@ class Printer {
   void Send(const std::string& bytes);
   // The run-time error for a failed printer operation, naming the printer.
   [[nodiscard]] RunError Failure(ErrorCode code, int error, SourcePlace where = SourcePlace::Here()) const;
-  [[nodiscard]] RunError Refusal(std::string_view why, SourcePlace where = SourcePlace::Here()) const;
+  // Error 160 for a printer that is not written to: `format` is a translated
+  // text whose one %s is the printer's quoted name.
+  [[nodiscard]] RunError Refusal(const char* format, SourcePlace where = SourcePlace::Here()) const;
 
   std::string path_;
   Console* console_;

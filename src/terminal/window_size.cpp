@@ -7,6 +7,7 @@
 #include <array>
 #include <string_view>
 
+#include "mvz/translation.hpp"
 #include "terminal/ansi.hpp"
 
 namespace mvz::terminal {
@@ -18,10 +19,10 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
 }
 
 std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground) {
-  const std::string now = "(agora " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ")";
+  const std::string now = Formatted(Translated("(now %d x %d)"), size.columns, size.rows);
   const std::array<std::string_view, 3> lines{
-      "JANELA PEQUENA DEMAIS",
-      "Aumente a janela para 80 x 24 ou mais.",
+      Translated("WINDOW TOO SMALL"),
+      Translated("Make the window 80 x 24 or larger."),
       now,
   };
   std::string out(ansi::HideCursor);

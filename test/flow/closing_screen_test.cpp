@@ -74,7 +74,8 @@ TEST(ClosingScreen, SaysWhenTheRankingIsLeftForTheNextTest) {
   close(other);
   EXPECT_EQ(run.exitStatus, 0);
   auto closing = run.screen->ScreenAtWait(run.screen->Waits() - 1);
-  const std::string notice = "O ranking esta ocupado: sera atualizado pelo proximo teste.";
+  // In English, as every notice is where no catalogue is bound.
+  const std::string notice = "The ranking is busy: the next test will bring it up to date.";
   EXPECT_EQ(closing->TrimmedRow(25), notice);
   EXPECT_EQ(closing->Colour(1, 25), 7);
   ExpectTexts(*closing, {{7, 1, "KALDOVETRANIX", 11}, {35, 19, "WARNING", 12}});

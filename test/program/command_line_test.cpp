@@ -27,57 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the program with `arguments` in `folder`, standard input /dev/null.
-// `beforeExec` runs in the child just before the program starts.
+// Runs the program with `arguments` in `folder`, with nothing to read.
 Finished RunWithArguments(const fs::path& folder, const std::vector<std::string>& arguments,
                           const std::function<void()>& beforeExec = {}) {
-  std::array<int, 2> out{}, err{};
-  if (pipe(out.data()) != 0 || pipe(err.data()) != 0) throw std::runtime_error("pipe");
-  const std::string program = ProgramPath();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int nothing = open("/dev/null", O_RDONLY);
-    if (nothing < 0 || chdir(folder.c_str()) != 0) _exit(126);
-    dup2(nothing, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    // Nothing else inherited: the program starts with descriptors 0 to 2 only.
-    close_range(3, ~0U, 0);
-    setenv("TERM", "xterm-256color", 1);
-    if (beforeExec) beforeExec();
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Finished finished;
-  std::array<pollfd, 2> watched{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
-  std::array<std::string*, 2> into{&finished.output, &finished.errors};
-  while (watched[0].fd >= 0 || watched[1].fd >= 0) {
-    if (poll(watched.data(), watched.size(), 20000) <= 0) break;
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (watched[i].fd < 0 || watched[i].revents == 0) continue;
-      std::array<char, 4096> bytes{};
-      const ssize_t n = read(watched[i].fd, bytes.data(), bytes.size());
-      if (n > 0) {
-        into[i]->append(bytes.data(), static_cast<std::size_t>(n));
-      } else {
-        close(watched[i].fd);
-        watched[i].fd = -1;
-      }
-    }
-  }
-  for (const auto& pipeEnd : watched) {
-    if (pipeEnd.fd >= 0) close(pipeEnd.fd);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) finished.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) finished.signal = WTERMSIG(status);
-  return finished;
+  return RunWithPipes(folder, "", {}, beforeExec, arguments);
 }
 
 // An empty temporary folder: a data directory with its pair taken away.
@@ -104,9 +57,12 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNothing) {
     const char* option;
     std::vector<std::string> mustName;
   };
+  const std::string bugLine = "\nReport bugs to: mvz developers <mvz-devel@users.noreply.example>\n";
   const std::vector<Case> cases{
-      {"--help", {"--help", "--version", "--new", "MVZ.DAD", "MVZ.SAI"}},
+      {"--help", {"--help", "--version", "--new", "MVZ.DAD", "MVZ.SAI", bugLine}},
+      {"--he", {"--help", "--version", "--new", bugLine}},  // any unambiguous start of an option
       {"--version", {"mvz ", "MIT"}},
+      {"--v", {"mvz ", "MIT"}},
   };
   for (const Case& c : cases) {
     for (const bool withData : {false, true}) {
@@ -135,21 +91,113 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNothing) {
   }
 }
 
-TEST(CommandLine, AnyOtherArgumentIsOneUsageLineAndStatus2) {
-  const std::vector<std::vector<std::string>> cases{
-      {"-h"}, {"--helpx"}, {"help"}, {""}, {"-"}, {"--"}, {"--NEW"},
-      {"--new", "--new"}, {"--help", "--version"}, {"--version", "x"}, {"\x1b[2J"},
+// A misuse is told as getopt_long and coreutils tell it: what is wrong, then
+// where to read how the program is used; status 2, nothing done.
+TEST(CommandLine, MisuseIsNamedThenTheTryLineAndStatus2) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string complaint;  // the first line, without its line end
   };
-  for (const auto& arguments : cases) {
-    const std::string shown = arguments.front() + (arguments.size() > 1 ? " ..." : "");
+  const std::vector<Case> cases{
+      {{"--foo"}, "mvz: unrecognized option '--foo'"},
+      {{"--helpx"}, "mvz: unrecognized option '--helpx'"},
+      {{"--NEW"}, "mvz: unrecognized option '--NEW'"},
+      {{"--foo=bar"}, "mvz: unrecognized option '--foo=bar'"},
+      {{"-h"}, "mvz: invalid option -- 'h'"},
+      {{"-new"}, "mvz: invalid option -- 'n'"},
+      {{"--version=1"}, "mvz: option '--version' doesn't allow an argument"},
+      {{"--n=x"}, "mvz: option '--new' doesn't allow an argument"},
+      {{"help"}, "mvz: extra operand 'help'"},
+      {{"-"}, "mvz: extra operand '-'"},
+      {{""}, "mvz: extra operand ''"},
+      {{"--", "--new"}, "mvz: extra operand '--new'"},
+      {{"--new", "MVZ.DAD"}, "mvz: extra operand 'MVZ.DAD'"},
+      {{"one", "two"}, "mvz: extra operand 'one'"},
+      {{"x", "--foo"}, "mvz: unrecognized option '--foo'"},  // every option is read before the operands
+      {{"\x1b[2J"}, "mvz: extra operand '\\x1B[2J'"},     // never echoed raw
+      {{"--\x1b[2J"}, "mvz: unrecognized option '--\\x1B[2J'"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& argument : c.arguments) shown += "[" + argument + "]";
     EmptyFolder empty;
-    const Finished run = RunWithArguments(empty.dir.Path(), arguments);
+    const Finished run = RunWithArguments(empty.dir.Path(), c.arguments);
     EXPECT_EQ(run.exitStatus, 2) << shown;
     EXPECT_TRUE(run.output.empty()) << shown << ": " << run.output;
-    EXPECT_EQ(LinesIn(run.errors), 1u) << shown << ": " << run.errors;
-    EXPECT_TRUE(run.errors.starts_with("usage: mvz")) << shown << ": " << run.errors;
-    EXPECT_EQ(run.errors.find('\x1b'), std::string::npos) << "an argument is never echoed raw";
+    EXPECT_EQ(run.errors, c.complaint + "\nTry 'mvz --help' for more information.\n") << shown;
     EXPECT_TRUE(NamesIn(empty.dir.Path()).empty()) << shown << " created a file";
+  }
+}
+
+// --help and --version act where they stand, as with getopt_long; "--" ends
+// the options.
+TEST(CommandLine, OptionsAreReadInOrderUntilOneActs) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* startsWith;  // the output's beginning
+  };
+  const std::vector<Case> cases{
+      {{"--help", "--version"}, "Usage: mvz "},
+      {{"--version", "--help"}, "mvz 1.0\n"},
+      {{"--help", "--foo"}, "Usage: mvz "},
+      {{"--version", "extra"}, "mvz 1.0\n"},
+      {{"extra", "--help"}, "Usage: mvz "},
+  };
+  for (const Case& c : cases) {
+    EmptyFolder empty;
+    const Finished run = RunWithArguments(empty.dir.Path(), c.arguments);
+    EXPECT_EQ(run.exitStatus, 0) << c.arguments.front();
+    EXPECT_TRUE(run.output.starts_with(c.startsWith)) << c.arguments.front() << ": " << run.output;
+    EXPECT_TRUE(run.errors.empty()) << run.errors;
+  }
+
+  EmptyFolder twice;
+  const Finished made = RunWithArguments(twice.dir.Path(), {"--new", "--new"});
+  EXPECT_EQ(made.exitStatus, 0) << made.errors;
+  EXPECT_EQ(twice.dir.Read("MVZ.DAD"), StartingRegister);
+
+  // After "--" nothing is an option: with no operand either, the quiz runs.
+  DataDirectory dir;
+  const Finished quiz = RunWithPipes(dir.Path(), "3\nfim\n", {}, {}, {"--"});
+  EXPECT_EQ(quiz.exitStatus, 0) << quiz.errors;
+  EXPECT_NE(quiz.output.find("WARNING"), std::string::npos) << "the closing screen";
+}
+
+// What an option writes must arrive: a full disk or a closed standard output
+// is said on standard error, with status 1 (coreutils' close_stdout).
+TEST(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    const char* option;
+    bool closed;  // standard output closed, rather than /dev/full
+    const char* cause;
+  };
+  const std::vector<Case> cases{
+      {"--help", false, "No space left on device"},  {"--version", false, "No space left on device"},
+      {"--new", false, "No space left on device"},   {"--help", true, "Bad file descriptor"},
+      {"--version", true, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + (c.closed ? " >&-" : " >/dev/full"));
+    EmptyFolder empty;
+    const bool closed = c.closed;
+    const Finished run = RunWithArguments(empty.dir.Path(), {c.option}, [closed] {
+      if (closed) {
+        close(1);
+      } else {
+        const int full = open("/dev/full", O_WRONLY);
+        dup2(full, 1);
+        close(full);
+      }
+    });
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors, std::string("mvz: write error: ") + c.cause + "\n");
+    if (std::string_view(c.option) == "--new") {
+      // The pair is made and whole; only its report could not be given.
+      EXPECT_EQ(empty.dir.Read("MVZ.DAD"), StartingRegister);
+      EXPECT_EQ(empty.dir.Read("MVZ.SAI"), StartingRanking);
+    } else {
+      EXPECT_TRUE(NamesIn(empty.dir.Path()).empty());
+    }
   }
 }
 

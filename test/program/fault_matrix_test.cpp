@@ -117,6 +117,7 @@ std::vector<FaultCase> Cases() {
 }
 
 TEST(FaultMatrix, EveryFailureEndsTheRunCleanlyAndLeavesTheFilesAsTheyWere) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const std::regex message(R"(Runtime error (\d\d\d) at [0-9A-F]{4}:[0-9A-F]{4}\.)");
   for (const FaultCase& fault : Cases()) {
     SCOPED_TRACE(fault.what);

@@ -2,44 +2,31 @@
 // reaches the register and the printed report byte for byte, and shows on
 // the terminal as the same bytes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
+#include "compiled_locale.hpp"
 #include "data_directory.hpp"
 
 namespace mvz::testing {
 namespace {
 
-constexpr const char* Latin1Locale = "pt_BR.ISO-8859-1";
-
-// Compiles the locale into `folder` (found through LOCPATH), so the test
-// needs no locale installed on the machine; false if it cannot.
-bool CompileLatin1Locale(const std::filesystem::path& folder) {
-  const std::string command = "localedef -i pt_BR -f ISO-8859-1 '" + (folder / Latin1Locale).string() +
-                              "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  // localedef warns (status 1) about charmap gaps yet writes the locale.
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1 &&
-         std::filesystem::exists(folder / Latin1Locale);
-}
-
 TEST(Latin1Locale, NameIsStoredAndPrintedAsTyped) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   DataDirectory dir;
-  const auto locales = dir.Path() / "locales";
-  std::filesystem::create_directory(locales);
-  ASSERT_TRUE(CompileLatin1Locale(locales)) << "localedef (Debian's locales package) is needed";
+  const CompiledLocale latin1("pt_BR.ISO-8859-1");
 
   const std::string name = "JOS\xc9 CONCEI\xc7\xc3O";  // JOSÉ CONCEIÇÃO in Latin-1
   Answers answers;
   answers.name = name;
   answers.print = "S";
   const Lines road = RoadOf(answers);
-  PtySession pty(dir.Path(), {"LOCPATH=" + locales.string(), std::string("LANG=") + Latin1Locale,
-                              "MVZ_PRINTER=paper"});
+  std::vector<std::string> environment = latin1.Environment();
+  environment.emplace_back("MVZ_PRINTER=paper");
+  PtySession pty(dir.Path(), environment);
   for (std::size_t wait = 0; wait < road.size(); ++wait) {
     ASSERT_TRUE(pty.WaitUntilWaiting()) << "wait " << wait;
     pty.Type(road[wait] + "\r");

@@ -13,6 +13,7 @@ namespace mvz::testing {
 namespace {
 
 TEST(ProgramOnATerminal, LineEditorEditsInRawMode) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   DataDirectory dir;
   PtySession pty(dir.Path());
   ASSERT_TRUE(pty.WaitUntilWaiting());
@@ -48,6 +49,7 @@ TEST(ProgramOnATerminal, LineEditorEditsInRawMode) {
 }
 
 TEST(ProgramOnATerminal, CtrlCEndsWithStatus255AndCaretC) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   DataDirectory dir;
   PtySession pty(dir.Path());
   ASSERT_TRUE(pty.WaitUntilWaiting());
@@ -72,6 +74,7 @@ TEST(ProgramOnATerminal, CtrlCEndsWithStatus255AndCaretC) {
 // terminal's own screen (blank here) is back, with what the candidate must
 // still read on it from the start of a line.
 TEST(ProgramOnATerminal, EveryWayOutGivesTheTerminalBack) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   struct WayOut {
     const char* what;
     const char* keys;  // typed after the opening screen is up
@@ -139,6 +142,7 @@ namespace {
 // Ctrl-Z stops the program with the terminal given back; after "fg" it takes
 // raw mode again and repaints its screen, and the run ends normally.
 TEST(ProgramOnATerminal, CtrlZSuspendsAndFgRepaints) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   DataDirectory dir;
   PtySession pty(dir.Path(), {}, /*jobControl=*/true);
   ASSERT_TRUE(pty.WaitUntilWaiting());

@@ -5,11 +5,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "child_process.hpp"
+#include "compiled_locale.hpp"
 #include "data_directory.hpp"
 
 namespace mvz::testing {
@@ -17,35 +20,48 @@ namespace {
 
 struct SmallWindow {
   const char* what;
+  const char* locale;  // "" for the tests' own C.UTF-8
   int rows;
   int columns;
-  int noticeRow;     // the first of the notice's three rows
-  int titleColumn;   // where "JANELA PEQUENA DEMAIS" (21 characters) starts
-  const char* size;  // how the notice gives the window's size
+  int noticeRow;      // the first of the notice's three rows, centred
+  int titleColumn;    // where the title starts, centred
+  const char* title;
+  const char* advice;  // the second row
+  const char* size;    // how the notice gives the window's size
 };
 
+// The notice is the program's own text, in the language of the locale.
 TEST(SmallWindow, NoticeUntilResizedThenTheScreenComesBackAndTheRunGoesOn) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const SmallWindow cases[] = {
-      {"too few rows", 20, 80, 9, 30, "(agora 80 x 20)"},
-      {"too few columns", 25, 70, 12, 25, "(agora 70 x 25)"},
+      {"too few rows", "", 20, 80, 9, 33, "WINDOW TOO SMALL", "Make the window 80 x 24 or larger.", "(now 80 x 20)"},
+      {"too few columns", "", 25, 70, 12, 28, "WINDOW TOO SMALL", "Make the window 80 x 24 or larger.",
+       "(now 70 x 25)"},
+      {"too few rows, in Portuguese", "pt_BR.UTF-8", 20, 80, 9, 30, "JANELA PEQUENA DEMAIS",
+       "Aumente a janela para 80 x 24 ou mais.", "(agora 80 x 20)"},
+      {"too few columns, in Portuguese", "pt_BR.UTF-8", 25, 70, 12, 25, "JANELA PEQUENA DEMAIS",
+       "Aumente a janela para 80 x 24 ou mais.", "(agora 70 x 25)"},
   };
   for (const SmallWindow& c : cases) {
     SCOPED_TRACE(c.what);
     DataDirectory dir;
-    PtySession pty(dir.Path());
+    std::optional<CompiledLocale> locale;
+    if (*c.locale != '\0') locale.emplace(c.locale);
+    PtySession pty(dir.Path(), locale ? locale->Environment() : std::vector<std::string>{});
+    const int titleLength = static_cast<int>(std::string_view(c.title).size());
     ASSERT_TRUE(pty.WaitUntilWaiting());
     pty.Resize(c.rows, c.columns);
     ASSERT_TRUE(pty.WaitForOutput(c.size)) << pty.Screen().Dump();
     ASSERT_TRUE(pty.WaitUntilWaiting());
-    EXPECT_EQ(pty.Screen().Text(c.titleColumn, c.noticeRow, 21), "JANELA PEQUENA DEMAIS") << pty.Screen().Dump();
+    EXPECT_EQ(pty.Screen().Text(c.titleColumn, c.noticeRow, titleLength), c.title) << pty.Screen().Dump();
     EXPECT_EQ(pty.Screen().Colour(c.titleColumn, c.noticeRow), 15);
-    EXPECT_NE(pty.Screen().Row(c.noticeRow + 1).find("Aumente a janela para 80 x 24 ou mais."), std::string::npos);
+    EXPECT_NE(pty.Screen().Row(c.noticeRow + 1).find(c.advice), std::string::npos) << pty.Screen().Dump();
     EXPECT_EQ(pty.Screen().TrimmedRow(2), "") << "the quiz's screen is not shown meanwhile";
 
     // Typed while the notice shows: not read as the choice.
     pty.Type("2\r");
     ASSERT_TRUE(pty.WaitUntilWaiting());
-    EXPECT_EQ(pty.Screen().Text(c.titleColumn, c.noticeRow, 21), "JANELA PEQUENA DEMAIS");
+    EXPECT_EQ(pty.Screen().Text(c.titleColumn, c.noticeRow, titleLength), c.title);
 
     pty.Resize(24, 80);  // row 25 is never written, so 24 rows are enough
     // The repaint follows the signal; nothing typed tells when it is done.
@@ -79,6 +95,7 @@ namespace {
 // Without background-colour erase the notice paints its window's cells
 // instead of erasing them.
 TEST(SmallWindow, LeavingAtTheNoticeLeavesOnAFreshLine) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const struct {
     const char* what;
     const char* keys;
@@ -98,7 +115,7 @@ TEST(SmallWindow, LeavingAtTheNoticeLeavesOnAFreshLine) {
       ASSERT_TRUE(pty.WaitUntilWaiting());
       const std::size_t before = pty.Output().size();
       pty.Resize(20, 60);
-      ASSERT_TRUE(pty.WaitForOutput("(agora 60 x 20)"));
+      ASSERT_TRUE(pty.WaitForOutput("(now 60 x 20)"));  // the tests' C locale: in English
       ASSERT_TRUE(pty.WaitUntilWaiting());
       const std::size_t noticeEnd = pty.Output().size();
       const std::string notice = pty.Output().substr(before);

@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -91,8 +92,10 @@ std::uint64_t LinesIn(const std::string& file) {
 // fsync and rename are only tried for real on a disk, not in memory.
 bool OnADisk(const std::filesystem::path& folder) {
   struct statfs system {};
-  return statfs(folder.c_str(), &system) == 0 && system.f_type != TMPFS_MAGIC &&
-         system.f_type != RAMFS_MAGIC;
+  if (statfs(folder.c_str(), &system) != 0) return false;
+  // The magic numbers have 32 bits; f_type is a signed int on 32-bit systems.
+  const auto type = static_cast<std::uint32_t>(system.f_type);
+  return type != TMPFS_MAGIC && type != RAMFS_MAGIC;
 }
 
 double Milliseconds(Clock::duration time) {

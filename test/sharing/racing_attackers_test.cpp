@@ -213,7 +213,8 @@ void ExchangeFromTheCandidateLineOn(const std::string& at, const std::string& ow
 // place is decided once, at start-up, and the rebuild renames over the name
 // itself, so at worst the attacker's link is replaced by the new ranking.
 TEST(RacingAttackers, SwappingTheRankingWithALinkGetsNothing) {
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
   const ThrowawayUsers users;
   const Outcomes outcomes{
       .registers = {{0, {Done}}, {5, {Start, Start + Candidate}}},
@@ -231,7 +232,8 @@ TEST(RacingAttackers, SwappingTheRankingWithALinkGetsNothing) {
 // MVZ.DAD swapped in the same way: every lookup of the register takes what
 // it finds once, and another's link is refused.
 TEST(RacingAttackers, SwappingTheRegisterWithALinkGetsNothing) {
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
   const ThrowawayUsers users;
   const Outcomes outcomes{
       .rankings = {{0, {RankingAfter}}, {5, {StartRanking}}},
@@ -250,7 +252,8 @@ TEST(RacingAttackers, SwappingTheRegisterWithALinkGetsNothing) {
 // printer's descriptor is compared with the data files, so whatever name
 // led to it, the report never goes into the register.
 TEST(RacingAttackers, LinkingTheRegisterAtTheSpoolFileGetsNothing) {
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
   const ThrowawayUsers users;
   const Outcomes outcomes{
       .registers = {{0, {Done}}, {160, {Start + Candidate}}},

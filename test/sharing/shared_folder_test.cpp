@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <thread>
 #include <optional>
@@ -26,7 +28,9 @@
 
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
+#include "process_watch.hpp"
 #include "sharing_scene.hpp"
+#include "stuck_printer.hpp"
 #include "throwaway_users.hpp"
 
 namespace mvz::testing {
@@ -62,7 +66,15 @@ struct SharingCase {
   std::function<void()> inChild = {};
   bool screenSeen = true;  // false: its output goes nowhere the test can see
   std::string neverShown = {};  // bytes that must reach neither output
+  // The program must start with descriptor 0 closed, which an emulator's
+  // loader does not allow: binfmt_misc hands qemu-user the program's own
+  // file there (its open-binary flag), so the run would read its own code
+  // as keys. Such a case runs only natively.
+  bool startsWithInputClosed = false;
 };
+
+// Set by tools/cross-test.sh for an architecture whose programs qemu-user runs.
+bool RunsEmulated() { return std::getenv("MVZ_TESTS_EMULATED") != nullptr; }
 
 enum class Plant { LinkToPrivateFile, DanglingLink, Fifo, HardLinkToRegister };
 
@@ -153,8 +165,9 @@ class LockHolder {
 // but not write it.
 const Account Outsider{"nobody", 65534, 65534};
 
-constexpr std::string_view LockNotice = "Aguardando outro candidato terminar... (Ctrl-C encerra)";
-constexpr std::string_view RankingLeftNotice = "O ranking esta ocupado: sera atualizado pelo proximo teste.";
+// The runs are in the C locale: the notices are in English.
+constexpr std::string_view LockNotice = "Waiting for another candidate to finish... (Ctrl-C ends the wait)";
+constexpr std::string_view RankingLeftNotice = "The ranking is busy: the next test will bring it up to date.";
 
 void RenameRegisterOver(const Scene& scene) {
   const std::string bytes = scene.folder.Read("MVZ.DAD");
@@ -232,30 +245,7 @@ std::function<void(PtySession&, const Scene&)> RegisterRenamedOverAt(std::size_t
   };
 }
 
-// A pipe to a printer whose reader never reads: its buffer is shrunk to one
-// page and filled, so the program's first write finds no room.
-class StuckPrinter {
- public:
-  explicit StuckPrinter(const std::filesystem::path& path) {
-    mkfifo(path.c_str(), 0666);
-    chmod(path.c_str(), 0666);
-    reader_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    fcntl(writer, F_SETPIPE_SZ, 4096);
-    const std::string filler(512, 'x');
-    while (write(writer, filler.data(), filler.size()) > 0) {
-    }
-    close(writer);
-  }
-  ~StuckPrinter() { close(reader_); }
-  StuckPrinter(const StuckPrinter&) = delete;
-  StuckPrinter& operator=(const StuckPrinter&) = delete;
-
- private:
-  int reader_ = -1;
-};
-
-constexpr std::string_view PrinterNotice = "Aguardando a impressora... (Ctrl-C encerra)";
+constexpr std::string_view PrinterNotice = "Waiting for the printer... (Ctrl-C ends the wait)";
 
 // Types the road up to the print question's answer "S", then waits for the
 // notice, with the screen blank but for it; then `end` ends the wait.
@@ -336,7 +326,7 @@ bool SleepsInPpoll(pid_t pid) {
     std::ifstream stat(proc + "stat");
     const std::string status((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto close = status.rfind(')');
-    if (call == "271" && close != std::string::npos && close + 2 < status.size() && status[close + 2] == 'S') {
+    if (call == PpollNumber() && close != std::string::npos && close + 2 < status.size() && status[close + 2] == 'S') {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -658,7 +648,7 @@ std::vector<SharingCase> DuringARunCases() {
          s.folder.Write("MVZ.DAD", road, s.users.First(), s.folder.Kind() == SharedKind::GroupFolder ? 0664 : 0666);
        },
        .pipeInput = "", .expected = {100}, .message = "Runtime error 100", .endRegister = road,
-       .endRanking = StartRanking, .inChild = Closed(STDIN_FILENO)},
+       .endRanking = StartRanking, .inChild = Closed(STDIN_FILENO), .startsWithInputClosed = true},
       {.what = "descriptor 1 closed, a damaged register at the rebuild",
        .prepare = [damaged](const Scene& s) { s.folder.Write("MVZ.DAD", damaged, s.users.First(), 0666); },
        .pipeInput = road, .expected = {106}, .diagnostic = "mvz: MVZ.DAD line 2",
@@ -814,13 +804,19 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
 
 // Every case of `cases` in a group folder and in a sticky one.
 void RunInBothKindsOfFolder(const std::vector<SharingCase>& cases) {
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << "needs root to make throwaway users";
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
+  PpollNumber();  // learned before any program starts
   const ThrowawayUsers users;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
     for (const SharingCase& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
       if (c.addressSpaceLimit > 0) continue;  // the sanitizer's shadow memory needs terabytes of address space
 #endif
+      if (c.startsWithInputClosed && RunsEmulated()) {
+        std::cout << "not run under emulation: " << c.what << "\n";
+        continue;
+      }
       SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
       RunCase(c, kind, users);
     }

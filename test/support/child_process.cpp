@@ -23,15 +23,23 @@ namespace {
 
 [[noreturn]] void ExecProgram(const std::filesystem::path& directory,
                               const std::vector<std::string>& environment,
-                              const std::function<void()>& beforeExec = {}) {
+                              const std::function<void()>& beforeExec = {},
+                              const std::vector<std::string>& arguments = {}) {
   if (chdir(directory.c_str()) != 0) _exit(126);
   ResetSignalsAsAShellDoes();
   setenv("TERM", "xterm-256color", 1);
+  // The locale is the test's choice alone, and so is the language of the
+  // messages, read from the build's own catalogues.
+  for (const char* setting : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANGUAGE"}) unsetenv(setting);
   setenv("LANG", "C.UTF-8", 1);
+  setenv("MVZ_LOCALEDIR", MVZ_TEST_LOCALEDIR, 1);
   for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
   if (beforeExec) beforeExec();
   const std::string program = ProgramPath();
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 
@@ -80,9 +88,18 @@ void Decode(int status, Finished& finished) {
 
 std::string ProgramPath() { return MVZ_BINARY; }
 
+bool PseudoTerminalsAvailable() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  const bool usable = grantpt(master) == 0 && unlockpt(master) == 0 && ptsname(master) != nullptr &&
+                      access(ptsname(master), F_OK) == 0;
+  close(master);
+  return usable;
+}
+
 Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
                       const std::vector<std::string>& environment,
-                      const std::function<void()>& beforeExec) {
+                      const std::function<void()>& beforeExec, const std::vector<std::string>& arguments) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -90,8 +107,8 @@ Finished RunWithPipes(const std::filesystem::path& directory, std::string_view i
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    ExecProgram(directory, environment, beforeExec);
+    close_range(3, ~0U, 0);
+    ExecProgram(directory, environment, beforeExec, arguments);
   }
   close(in[0]);
   close(out[1]);
@@ -159,6 +176,9 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   cfsetispeed(&given_, B38400);
   cfsetospeed(&given_, B38400);
   winsize size{25, 80, 0, 0};
+  // Learned now: learning it while the program starts would let the counters
+  // read before it go stale (process_watch.hpp).
+  (void)PpollNumber();
   pid_ = forkpty(&master_, nullptr, &given_, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty");
   if (pid_ == 0) {

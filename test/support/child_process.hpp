@@ -25,12 +25,14 @@ struct Finished {
   std::string errors;   // standard error
 };
 
-// Runs the program in `directory` with `input` as its standard input (a pipe)
-// and extra environment settings ("NAME=value"). `beforeExec` is as for
-// PtySession. A run still going after 20 seconds is killed.
+// Runs the program in `directory` with `input` as its standard input (a pipe),
+// extra environment settings ("NAME=value") and `arguments` after its name;
+// it starts with descriptors 0 to 2 only. `beforeExec` is as for PtySession.
+// A run still going after 20 seconds is killed.
 Finished RunWithPipes(const std::filesystem::path& directory, std::string_view input,
                       const std::vector<std::string>& environment = {},
-                      const std::function<void()>& beforeExec = {});
+                      const std::function<void()>& beforeExec = {},
+                      const std::vector<std::string>& arguments = {});
 
 // The program on a pseudo-terminal of 25 rows and 80 columns, in cooked mode
 // to start with, as a shell leaves it.
@@ -96,6 +98,13 @@ class PtySession {
   bool exited_ = false;
   int status_ = 0;
 };
+
+// A build chroot may have no pseudo-terminals (no /dev/pts): the tests that
+// run the program on one skip there, saying why.
+bool PseudoTerminalsAvailable();
+#define MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS()                \
+  if (!::mvz::testing::PseudoTerminalsAvailable())         \
+  GTEST_SKIP() << "needs pseudo-terminals (/dev/ptmx and /dev/pts), which this machine does not offer"
 
 // True when the terminal modes match in every flag and control character.
 bool SameModes(const termios& a, const termios& b);

@@ -8,12 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "test_folders.hpp"
+
 namespace mvz::testing {
 
-DataDirectory::DataDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "mvz-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+DataDirectory::DataDirectory() : path_(MakeTestFolder("test")) {
   fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Write("MVZ.DAD", StartingRegister);
   Write("MVZ.SAI", StartingRanking);
@@ -21,10 +20,7 @@ DataDirectory::DataDirectory() {
 
 DataDirectory::~DataDirectory() {
   if (fd_ >= 0) close(fd_);
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
+  RemoveTestFolder(path_);
 }
 
 void DataDirectory::Write(std::string_view name, std::string_view bytes) const {

@@ -300,10 +300,12 @@ bool MultiplexerWindow::WaitForPrompt() {
   while (Clock::now() < deadline) {
     client_->ReadOutput();
     const pid_t shell = Shell();
-    // At its prompt again only once it has read the command lines typed.
+    // At its prompt again only once it has read the command lines typed, and
+    // once the window shows that prompt: the multiplexer redraws its clients
+    // a while after the shell wrote it.
     if (shell > 0 && Program() < 0 && WaitsForALine(shell) &&
         ReadIoCounter(shell, "rchar:") >= shellReadAtPrompt_ + typedToShell_ && QueuedBytes(TIOCINQ) == 0 &&
-        Settled()) {
+        Settled() && ShowsThePromptAtTheCursor()) {
       shellReadAtPrompt_ = ReadIoCounter(shell, "rchar:");
       typedToShell_ = 0;
       program_ = -1;
@@ -312,6 +314,13 @@ bool MultiplexerWindow::WaitForPrompt() {
     Pause();
   }
   return false;
+}
+
+bool MultiplexerWindow::ShowsThePromptAtTheCursor() {
+  const std::vector<std::string> rows = Rows();
+  const int row = View().CursorRow();
+  return row >= 1 && row <= static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(row - 1)] == "$" &&
+         View().CursorColumn() == 3;
 }
 
 int MultiplexerWindow::LastStatus() const {

@@ -78,6 +78,8 @@ class MultiplexerWindow {
   int QueuedBytes(unsigned long request);
   // Until the client shows what the multiplexer holds.
   bool Settled();
+  // The cursor just after the shell's prompt "$ ", on a row of its own.
+  bool ShowsThePromptAtTheCursor();
   [[nodiscard]] bool ShowsTheSame(int row, const std::string& held) const;
   std::vector<std::string> ScreenCopy(bool withHistory);  // GNU screen's hardcopy
 

@@ -16,6 +16,12 @@ std::string ReadProcFile(pid_t pid, std::string_view name);
 // A counter of /proc/PID/io: "rchar:" (bytes read) or "wchar:" (written).
 unsigned long long ReadIoCounter(pid_t pid, std::string_view name);
 
+// The number /proc/PID/syscall gives ppoll, which is not the same on every
+// architecture (on a 32-bit one it may be ppoll_time64), and under qemu-user
+// is the host's own: it is read, once, from a child of this process asleep
+// there. Learned before a program starts, so that it never delays a watch.
+const std::string& PpollNumber();
+
 // Asleep in ppoll with no timeout: the program's wait for a key.
 bool WaitsForAKey(pid_t pid);
 

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "child_process.hpp"
+#include "test_folders.hpp"
 
 extern char** environ;
 
@@ -34,13 +34,9 @@ bool RunTool(const std::string& command) {
   return false;
 }
 
-std::string UniqueName(char kind) {
-  static std::atomic<int> counter{0};
-  return std::string("mvz") + kind + std::to_string(getpid()) + "x" + std::to_string(counter++);
-}
-
 Account MakeUser(const std::string& group, gid_t gid) {
-  Account account{UniqueName('u'), 0, gid};
+  Account account{TestAccountName(AccountKind::User), 0, gid};
+  WatchAccount(AccountKind::User, account.name);
   if (!RunTool("useradd -M -N -g " + group + " -d /nonexistent -s /usr/sbin/nologin " + account.name)) {
     throw std::runtime_error("useradd " + account.name);
   }
@@ -57,9 +53,27 @@ void BecomeUser(const Account& account) {
   if (setgroups(1, groups) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0) _exit(126);
 }
 
-bool ThrowawayUsers::Possible() { return geteuid() == 0 && access("/usr/sbin/useradd", X_OK) == 0; }
+namespace {
 
-ThrowawayUsers::ThrowawayUsers() : groupName_(UniqueName('g')) {
+// Under fakeroot the user ids are pretended: useradd would fail.
+bool UnderFakeroot() { return std::getenv("FAKEROOTKEY") != nullptr; }
+
+}  // namespace
+
+bool ThrowawayUsers::Possible() {
+  return geteuid() == 0 && !UnderFakeroot() && access("/usr/sbin/useradd", X_OK) == 0;
+}
+
+const char* ThrowawayUsers::WhyNot() {
+  if (geteuid() != 0 || UnderFakeroot()) {
+    return "needs root: it makes two throwaway accounts and a group to share a folder between them "
+           "(make test as root runs it, and removes them again)";
+  }
+  return "needs useradd and groupadd (Debian's passwd package) to make throwaway accounts";
+}
+
+ThrowawayUsers::ThrowawayUsers() : groupName_(TestAccountName(AccountKind::Group)) {
+  WatchAccount(AccountKind::Group, groupName_);
   if (!RunTool("groupadd " + groupName_)) throw std::runtime_error("groupadd " + groupName_);
   try {
     const group* entry = getgrnam(groupName_.c_str());
@@ -78,15 +92,15 @@ ThrowawayUsers::~ThrowawayUsers() {
   // The tests end their runs before this; userdel is retried while the last
   // of them is still being reaped.
   for (const Account* account : {&first_, &second_}) {
-    if (!account->name.empty()) RunTool("userdel " + account->name);
+    if (!account->name.empty() && RunTool("userdel " + account->name)) {
+      ForgetAccount(AccountKind::User, account->name);
+    }
   }
-  RunTool("groupdel " + groupName_);
+  if (RunTool("groupdel " + groupName_)) ForgetAccount(AccountKind::Group, groupName_);
 }
 
-SharedFolder::SharedFolder(SharedKind kind, const Account& owner) : kind_(kind) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "mvz-shared-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  parent_ = pattern;
+SharedFolder::SharedFolder(SharedKind kind, const Account& owner)
+    : parent_(MakeTestFolder("shared")), kind_(kind) {
   chmod(parent_.c_str(), 0711);  // passable, not listable
   path_ = parent_ / "quiz";
   if (mkdir(path_.c_str(), 0700) != 0) throw std::runtime_error("mkdir " + path_.string());
@@ -102,10 +116,7 @@ SharedFolder::SharedFolder(SharedKind kind, const Account& owner) : kind_(kind) 
   Write("MVZ.SAI", " 1 -1\r\n", owner, mode);
 }
 
-SharedFolder::~SharedFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(parent_, ignored);
-}
+SharedFolder::~SharedFolder() { RemoveTestFolder(parent_); }
 
 void SharedFolder::Write(const std::string& name, std::string_view bytes, const Account& owner,
                          mode_t mode) const {

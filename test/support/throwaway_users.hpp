@@ -1,6 +1,7 @@
 // Real users for tests of a folder shared by several candidates: two
 // throwaway accounts in a throwaway group, made with useradd and groupadd and
-// removed again however the test ends. Needs root; tests skip without it.
+// removed again however the test ends (test_folders.hpp). Needs root; tests
+// skip without it, saying so.
 #pragma once
 
 #include <sys/types.h>
@@ -28,6 +29,8 @@ class ThrowawayUsers {
  public:
   // True when accounts can be made here (root, with useradd at hand).
   static bool Possible();
+  // Why not, for a skipped test to say.
+  static const char* WhyNot();
 
   ThrowawayUsers();  // throws std::runtime_error if the accounts cannot be made
   ~ThrowawayUsers();

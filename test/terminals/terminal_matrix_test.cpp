@@ -26,7 +26,7 @@ constexpr std::string_view RunQuizCommand = "\"$MVZ\"; echo $? >status";
 // Texts of the quiz's screens: none may be left on the terminal or in its
 // history once the program is gone.
 constexpr std::array QuizTexts{"MERVALOZ",  "Digite o numero", "Qual o Seu Nome", "Candidato",   "Porcentagem",
-                               "WARNING",   "SEU Q.I.",        "JANELA PEQUENA",  "PARTE LOGICA", "ANA SOUZA"};
+                               "WARNING",   "SEU Q.I.",        "WINDOW TOO SMALL", "PARTE LOGICA", "ANA SOUZA"};
 
 // Rows as lines: a row filled to the last column goes on in the next (the
 // captures trim a blank in the last column, so one short of it counts too).
@@ -372,13 +372,16 @@ TEST_P(InATerminal, CtrlCAtTheSmallWindowNoticeLeavesAClearWindow) {
   }
   ASSERT_EQ(rows.size(), 20u);
   for (std::size_t row = 0; row < rows.size(); ++row) {
-    const std::string wanted = row == 8    ? std::string(19, ' ') + "JANELA PEQUENA DEMAIS"
-                               : row == 9  ? std::string(11, ' ') + "Aumente a janela para 80 x 24 ou mais."
-                               : row == 10 ? std::string(22, ' ') + "(agora 60 x 20)"
+    // The tests' C locale: the notice is in English.
+    const std::string wanted = row == 8    ? std::string(22, ' ') + "WINDOW TOO SMALL"
+                               : row == 9  ? std::string(13, ' ') + "Make the window 80 x 24 or larger."
+                               : row == 10 ? std::string(23, ' ') + "(now 60 x 20)"
                                            : "";
     EXPECT_EQ(rows[row], wanted) << "row " << row + 1 << "\n" << window->View().Dump();
   }
-  EXPECT_EQ(window->View().Colour(20, 9), 15);
+  // The client may show the notice a moment after the window holds it.
+  ASSERT_TRUE(window->WaitUntilWaiting());
+  EXPECT_EQ(window->View().Colour(23, 9), 15);
   window->Type("\x03");
   ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
   EXPECT_EQ(window->LastStatus(), 255);
