@@ -3,9 +3,12 @@
 # 1,000,000 and 10,000,000 candidates, against the durable floor of the same
 # work (bench/durable_floor.cpp: the fastest correct way to read both files
 # and write the same ranking bytes durably), for a candidate who scores 0
-# (test/scripts/zero-score-run.txt: the rank position is the ranking's end)
-# and one who scores 114 (test/scripts/full-run.txt: its start); the peak
-# memory of the runs; and, for an ordinary folder (the starting pair and 100
+# (test/scripts/zero-score-run.txt: the rank position is at the first -1,
+# half-way down the ranking) and one who scores 114
+# (test/scripts/full-run.txt: the first line); the peak memory of the runs;
+# the run's ranking checked byte for byte against the one standard tools
+# make of its register (head | cut | sort -rn | awk), and timed against
+# those tools; and, for an ordinary folder (the starting pair and 100
 # candidates), the CPU time of a whole run and the CPU used while it waits
 # for a key.
 #
@@ -44,6 +47,13 @@ script = scripts[114]
 # The floor's threads: one per CPU but the one its writer needs (its head).
 floor_env = dict(os.environ, T=str(max(1, len(os.sched_getaffinity(0)) - 1)))
 names = ("MVZ.DAD", "MVZ.SAI")
+# The same ranking made by standard tools from the register: the first word
+# of every line but the last, highest first, each line its position (two
+# characters at least), a space, the total and CR LF; written, flushed and
+# renamed over MVZ.SAI.
+pipeline = ["sh", "-c", "head -n -1 MVZ.DAD | cut -d' ' -f1 | LC_ALL=C sort -rn | "
+            "awk '{ printf \"%2d %d\\r\\n\", NR, $1 }' > MVZ.SAI.new && sync MVZ.SAI.new && "
+            "mv MVZ.SAI.new MVZ.SAI && sync ."]
 def pristine(candidates):
     folder = os.path.join(work, f"pristine-{candidates}")
     os.makedirs(folder)
@@ -102,7 +112,7 @@ def lines_of(path):
     with open(path, "rb") as data:
         return sum(block.count(b"\n") for block in iter(lambda: data.read(1 << 20), b""))
 
-results = {}
+results, run_times = {}, {}
 for candidates in sizes:
     source = pristine(candidates)
     register_lines = lines_of(os.path.join(source, "MVZ.DAD"))
@@ -116,16 +126,29 @@ for candidates in sizes:
                 folder = fresh_copy(source)
                 pair[what] = timed(command, folder, stdin_path, env)
                 times[what].append(pair[what])
-                if what == "run" and round_number == 0 and lines_of(os.path.join(folder, "MVZ.DAD")) != register_lines + 2:
-                    sys.exit("the run did not add its two register lines")
+                if what == "run" and round_number == 0:
+                    if lines_of(os.path.join(folder, "MVZ.DAD")) != register_lines + 2:
+                        sys.exit("the run did not add its two register lines")
+                    # The run's ranking, byte for byte what the tools make of its register.
+                    with open(os.path.join(folder, "MVZ.SAI"), "rb") as made:
+                        ranking = made.read()
+                    timed(pipeline, folder)
+                    with open(os.path.join(folder, "MVZ.SAI"), "rb") as expected:
+                        if expected.read() != ranking:
+                            sys.exit(f"score {score}: the run's ranking is not the tools' ranking of its register")
             ratios.append(pair["run"] / pair["floor"])
         peak = peak_kb(fresh_copy(source), keys)
         medians = {what: statistics.median(values) for what, values in times.items()}
         results[(candidates, score)] = (statistics.median(ratios), peak)
+        run_times[(candidates, score)] = times
         print(f"{candidates:>10,} candidates ({register_lines:,} register lines), score {score:>3}, {count} rounds: "
               f"run {medians['run'] * 1e3:8.1f} ms  floor {medians['floor'] * 1e3:8.1f} ms  "
               f"run/floor {statistics.median(ratios):.3f} (rounds {min(ratios):.3f} to {max(ratios):.3f})  "
               f"peak {peak / 1024:.1f} MB", flush=True)
+    tools = statistics.median(timed(pipeline, fresh_copy(source)) for _ in range(min(count, 3)))
+    worst_run = max(statistics.median(times["run"]) for times in [run_times[(candidates, s)] for s in scripts])
+    print(f"{candidates:>10,} candidates: the tools' pipeline {tools * 1e3:8.1f} ms, "
+          f"the slower run / pipeline {worst_run / tools:.4f}", flush=True)
     shutil.rmtree(source)
 
 # An ordinary folder: CPU of a whole run, and CPU while it waits for a key.
