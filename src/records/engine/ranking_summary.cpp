@@ -195,20 +195,14 @@ RankingSummary SummarizeRanking(WorkerPool& pool, Windows& windows, const system
                                 const system::StopCheck& stop) {
   const PassOver pass = PassOver::Of(file);
   const RangeCut cut(options, pass.dataEnd);
-  const std::size_t windowSize = options.WindowSizeFor(pass.dataEnd);
-  const unsigned threads = cut.Threads(options);
-  if (windows.size() < threads) windows.resize(threads);
   const Reader reader(total);
   std::vector<RangeReadings> ranges(cut.Count());
-  SharedRanges shared(cut.Count());
-  if (stop) stop();  // at least once, however the ranges fall to the threads
-  shared.ReadWith(pool, threads, [&](unsigned thread, std::size_t range) {
-    const off_t begin = cut.Begin(range);
-    const off_t end = cut.End(range);
-    LineScanner scanner(pass, AtLeast(windows[thread], windowSize), windowSize, thread == 0 && stop ? &stop : nullptr);
-    ranges[range] = ReadRange(scanner, begin, end, reader, [&] { return shared.Needed(range); });
-    return ranges[range].EndsThePass(reader);
-  });
+  ScanRanges(pool, windows, pass, cut, cut.Threads(options), options, stop,
+             [&](LineScanner& scanner, off_t begin, off_t end, unsigned, std::size_t range,
+                 const SharedRanges& shared) {
+               ranges[range] = ReadRange(scanner, begin, end, reader, [&] { return shared.Needed(range); });
+               return ranges[range].EndsThePass(reader);
+             });
 
   Chained chained = Chain(ranges, reader, file.name);
   // Without an ending entry, a reading ends with the data: one past the last.

@@ -128,20 +128,15 @@ std::optional<RegisterCounts> CountUpTo(WorkerPool& pool, Windows& windows, cons
                                         off_t& markOffset) {
   const off_t dataEnd = pass.dataEnd;
   const RangeCut cut(options, dataEnd);
-  const std::size_t windowSize = options.WindowSizeFor(dataEnd);
   const unsigned threads = cut.Threads(options);
-  if (windows.size() < threads) windows.resize(threads);
   std::vector<RangeCount> ranges(cut.Count());
   std::vector<ValueTally> tallies(threads);
-  SharedRanges shared(cut.Count());
-  if (stop) stop();  // at least once, however the ranges fall to the threads
-  shared.ReadWith(pool, threads, [&](unsigned thread, std::size_t range) {
-    const off_t begin = cut.Begin(range);
-    const off_t end = cut.End(range);
-    LineScanner scanner(pass, AtLeast(windows[thread], windowSize), windowSize, thread == 0 && stop ? &stop : nullptr);
-    ranges[range] = CountRange(scanner, begin, end, tallies[thread]);
-    return ranges[range].malformed || ranges[range].scan.markFound;
-  });
+  ScanRanges(pool, windows, pass, cut, threads, options, stop,
+             [&](LineScanner& scanner, off_t begin, off_t end, unsigned thread, std::size_t range,
+                 const SharedRanges&) {
+               ranges[range] = CountRange(scanner, begin, end, tallies[thread]);
+               return ranges[range].malformed || ranges[range].scan.markFound;
+             });
   std::uint64_t linesBefore = 0;
   for (const RangeCount& range : ranges) {
     if (range.malformed) throw range.malformed->Error(pass.file.name, linesBefore);

@@ -9,7 +9,11 @@
 #include <cstddef>
 #include <optional>
 
+#include "engine/line_scanner.hpp"
+#include "engine/options.hpp"
+#include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
+#include "system/stop_check.hpp"
 
 namespace mvz::records::engine {
 
@@ -54,5 +58,23 @@ class SharedRanges {
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> lastNeeded_;
 };
+
+// One pass over the ranges of `cut` in `pass`: each range is read by one
+// of `threads` threads (cut.Threads(options)), through its own window, with
+// `read`(scanner, begin, end, thread, range, shared), which says whether
+// that range ends the pass. `stop` is asked at least once, however the
+// ranges fall to the threads, and then now and then on the caller's thread.
+template <typename Read>
+void ScanRanges(WorkerPool& pool, Windows& windows, const PassOver& pass, const RangeCut& cut, unsigned threads,
+                const Options& options, const system::StopCheck& stop, Read read) {
+  const std::size_t windowSize = options.WindowSizeFor(pass.dataEnd);
+  if (windows.size() < threads) windows.resize(threads);
+  SharedRanges shared(cut.Count());
+  if (stop) stop();
+  shared.ReadWith(pool, threads, [&](unsigned thread, std::size_t range) {
+    LineScanner scanner(pass, AtLeast(windows[thread], windowSize), windowSize, thread == 0 && stop ? &stop : nullptr);
+    return read(scanner, cut.Begin(range), cut.End(range), thread, range, shared);
+  });
+}
 
 }  // namespace mvz::records::engine
