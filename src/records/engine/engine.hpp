@@ -24,9 +24,8 @@ class Engine {
   explicit Engine(const Options& options = Options::ForThisMachine())
       : options_(options), windows_(std::max(options.threads, 1U)) {}
 
-  // Starts the threads in the background, each making its buffers ready
-  // (its window, and a share of the new ranking's buffers), so that the
-  // passes to come find them ready.
+  // Starts the threads in the background, each making its window ready, so
+  // that the passes to come find them ready.
   void GetReady();
 
   // The register's totals (register_counts.hpp).
