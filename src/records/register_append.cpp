@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "mvz/run_error.hpp"
 #include "system/end_of_text.hpp"
@@ -33,28 +35,64 @@ void ReadAt(const system::NamedFile& file, char* into, std::size_t length, off_t
   }
 }
 
+// The end of the data as it looks now: its length and its last bytes (at most
+// MarkSearchLength of them).
+struct DataEnd {
+  off_t length = 0;
+  off_t tailStart = 0;
+  std::array<char, MarkSearchLength> tail{};
+  std::size_t tailLength = 0;
+};
+
+DataEnd LookAtTheEnd(const system::NamedFile& file) {
+  DataEnd end;
+  end.length = system::StatusOf(file).st_size;
+  end.tailStart = std::max<off_t>(0, end.length - MarkSearchLength);
+  end.tailLength = static_cast<std::size_t>(end.length - end.tailStart);
+  ReadAt(file, end.tail.data(), end.tailLength, end.tailStart);
+  return end;
+}
+
+// Another candidate's line may be in the middle of its one write: the file
+// grows a page at a time, so a reader can see the first part of a line
+// without its end. Such an end is looked at again; only one that stays the
+// same for EndSettles gets a line end of ours (else a blank line would follow
+// the other candidate's). A writer that never ends its line is given up on
+// after LongestEndWatch.
+constexpr std::chrono::milliseconds EndLookPause{2};
+constexpr std::chrono::milliseconds EndSettles{20};
+constexpr std::chrono::milliseconds LongestEndWatch{200};
+
 // What the end of the data needs before a new line can follow it, with a
 // character 26 among the last 128 bytes blanked out first.
 std::string_view LineEndNeeded(const system::NamedFile& file) {
-  const off_t length = system::StatusOf(file).st_size;
-  if (length == 0) return {};
-  const off_t tailStart = std::max<off_t>(0, length - MarkSearchLength);
-  std::array<char, MarkSearchLength> tail{};
-  const auto tailLength = static_cast<std::size_t>(length - tailStart);
-  ReadAt(file, tail.data(), tailLength, tailStart);
-  const auto* mark = std::find(tail.data(), tail.data() + tailLength, system::EndOfTextMark);
-  if (mark != tail.data() + tailLength) {
-    // Everyone who appends sees the mark until it is blanked, and blanks the
-    // same bytes with the same ones, so two candidates at once do no harm.
-    std::string blanks(static_cast<std::size_t>(tail.data() + tailLength - mark), ' ');
-    blanks.back() = '\n';
-    if (!system::WriteAll(file.fd, blanks, tailStart + (mark - tail.data()))) WriteFailed(file, errno);
-    return {};
+  const auto started = std::chrono::steady_clock::now();
+  auto unchangedSince = started;
+  off_t lengthSeen = -1;
+  for (;;) {
+    const DataEnd end = LookAtTheEnd(file);
+    if (end.length == 0) return {};
+    const char* const tail = end.tail.data();
+    const auto* mark = std::find(tail, tail + end.tailLength, system::EndOfTextMark);
+    if (mark != tail + end.tailLength) {
+      // Everyone who appends sees the mark until it is blanked, and blanks the
+      // same bytes with the same ones, so two candidates at once do no harm.
+      std::string blanks(static_cast<std::size_t>(tail + end.tailLength - mark), ' ');
+      blanks.back() = '\n';
+      if (!system::WriteAll(file.fd, blanks, end.tailStart + (mark - tail))) WriteFailed(file, errno);
+      return {};
+    }
+    const char last = tail[end.tailLength - 1];
+    if (last == '\n') return {};
+    const auto now = std::chrono::steady_clock::now();
+    if (end.length != lengthSeen) {
+      lengthSeen = end.length;
+      unchangedSince = now;
+    } else if (now - unchangedSince >= EndSettles || now - started >= LongestEndWatch) {
+      return last == '\r' ? "\n" : "\r\n";
+    }
+    std::this_thread::sleep_for(EndLookPause);
   }
-  const char last = tail[tailLength - 1];
-  if (last == '\n') return {};
-  if (last == '\r') return "\n";
-  return "\r\n";
 }
 
 // Asks for the room `length` more bytes take at the end, so that the write

@@ -2,9 +2,15 @@
 // and appends that follow the data whatever its end looks like.
 #include "records/register.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "data_directory.hpp"
 #include "flow/program.hpp"
@@ -153,6 +159,28 @@ TEST_F(RegisterTest, AppendFollowsTheDataDirectly) {
     AppendMarker();
     EXPECT_EQ(directory.Read("MVZ.DAD"), c.kept + std::string(EndMarker));
   }
+}
+
+// A last line without its end may be another candidate's line in the middle
+// of its write (a reader can see the first part of it): once it is whole, the
+// new line follows it directly, with no line end of ours and no blank line.
+TEST_F(RegisterTest, LineStillBeingWrittenIsNotGivenALineEndOfOurs) {
+  directory.Write("MVZ.DAD", "-1       \r\n80 ANA 1/2");
+  const std::string path = (directory.Path() / "MVZ.DAD").string();
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+  // The other candidate ends its write once this run has read the end.
+  std::jthread other([&] {
+    pollfd read{watch, POLLIN, 0};
+    if (poll(&read, 1, 5000) != 1) return;
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 && write(fd, "/3/4\r\n", 6) == 6) close(fd);
+  });
+  AppendMarker();
+  other.join();
+  close(watch);
+  EXPECT_EQ(directory.Read("MVZ.DAD"), "-1       \r\n80 ANA 1/2/3/4\r\n" + std::string(EndMarker));
 }
 
 // A register gone missing since start-up is run-time error 2 before anything
