@@ -72,7 +72,8 @@ deb:
 	mkdir -p build-deb/mvz
 	tar -c --exclude='./build*' --exclude=./play --exclude=./.git -f - . | tar -x -f - -C build-deb/mvz
 	cd build-deb/mvz && dpkg-buildpackage -b -us -uc -j$(JOBS) >../dpkg-buildpackage.log 2>&1 || \
-	  { tail -n 40 ../dpkg-buildpackage.log >&2; exit 1; }
+	  { grep -A 30 -e ': Failure$$' -e '\*\*\*Exception' ../dpkg-buildpackage.log | head -n 120 >&2; \
+	    tail -n 40 ../dpkg-buildpackage.log >&2; exit 1; }
 	ls -1 $(CURDIR)/build-deb/mvz_*.deb
 
 messages: configure

@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
 # How long a complete scripted test run of build/mvz takes in folders of
-# 100,000, 1,000,000 and 10,000,000 candidates, against the physical floor
-# of the same work (bench/ranking_floor.cpp) and against
-# `cut -d' ' -f1 MVZ.DAD | LC_ALL=C sort -rn`; the peak memory of the run;
-# and, for an ordinary folder (the starting pair and 100 candidates), the CPU
-# time of a whole run and the CPU used while it waits for a key.
+# 1,000,000 and 10,000,000 candidates, against the durable floor of the same
+# work (bench/durable_floor.cpp: the fastest correct way to read both files
+# and write the same ranking bytes durably), for a candidate who scores 0
+# (test/scripts/zero-score-run.txt: the rank position is at the first -1,
+# half-way down the ranking) and one who scores 114
+# (test/scripts/full-run.txt: the first line); the peak memory of the runs;
+# the run's ranking checked byte for byte against the one standard tools
+# make of its register (head | cut | sort -rn | awk), and timed against
+# those tools; and, for an ordinary folder (the starting pair and 100
+# candidates), the CPU time of a whole run and the CPU used while it waits
+# for a key.
 #
 #   bench/ranking_rebuild.sh
 #
-# The three commands take turns, in a different order each round, each on
-# fresh copies of the data files synced to the disk first; the figures are
-# medians. MVZ_BENCH_SIZES (default "100000 1000000 10000000"),
-# MVZ_BENCH_ROUNDS (default 7; 10,000,000 candidates get 3) and MVZ_BENCH_PROGRAM
-# (default build/mvz) change the work;
+# Each round runs the program and the floor on identical fresh copies of the
+# data files, synced to the disk first, in alternating order; the figure is
+# the median of the rounds' ratios run / floor. MVZ_BENCH_SIZES (default
+# "1000000 10000000"), MVZ_BENCH_ROUNDS (default 9; 10,000,000 candidates
+# get 5) and MVZ_BENCH_PROGRAM (default build/mvz) change the work;
 # MVZ_BENCH_DIR (default /var/tmp) is where the folders are made: it should
 # be on the disk the program is meant for.
 #
-# Targets on 1,000,000 candidates: run / floor <= 1.2, run / pipeline <= 0.08,
-# peak memory <= 32 MB; the run on 10,000,000 candidates at most 11 times the
-# run on 1,000,000. Ordinary folder: about 4 ms of CPU or less for a whole
-# run, none while waiting for a key.
+# Targets, for the worse of the two scores: run / floor <= 1.2 on 1M and
+# <= 1.1 on 10M; peak memory <= 32 MB. Ordinary folder: at most 4 ms of CPU
+# for a whole run, none while waiting for a key.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -29,17 +34,26 @@ cmake --build "$root/build" -j "$(nproc)" --target mvz_bench >/dev/null
 work=$(mktemp -d "${MVZ_BENCH_DIR:-/var/tmp}/mvz-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$root" "$work" "${MVZ_BENCH_SIZES:-100000 1000000 10000000}" "${MVZ_BENCH_ROUNDS:-7}" <<'PY'
+python3 - "$root" "$work" "${MVZ_BENCH_SIZES:-1000000 10000000}" "${MVZ_BENCH_ROUNDS:-9}" <<'PY'
 import os, shutil, signal, statistics, subprocess, sys, time
 
 root, work, sizes, rounds = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3].split()], int(sys.argv[4])
 program = os.environ.get("MVZ_BENCH_PROGRAM") or os.path.join(root, "build", "mvz")
-floor = os.path.join(root, "build", "bench", "mvz_ranking_floor")
+floor = os.path.join(root, "build", "bench", "mvz_durable_floor")
 make_files = os.path.join(root, "build", "bench", "mvz_make_data_files")
-script = os.path.join(root, "test", "scripts", "full-run.txt")
-pipeline = ["sh", "-c", "cut -d' ' -f1 MVZ.DAD | LC_ALL=C sort -rn > /dev/null"]
+scripts = {0: os.path.join(root, "test", "scripts", "zero-score-run.txt"),
+           114: os.path.join(root, "test", "scripts", "full-run.txt")}
+script = scripts[114]
+# The floor's threads: one per CPU but the one its writer needs (its head).
+floor_env = dict(os.environ, T=str(max(1, len(os.sched_getaffinity(0)) - 1)))
 names = ("MVZ.DAD", "MVZ.SAI")
-
+# The same ranking made by standard tools from the register: the first word
+# of every line but the last, highest first, each line its position (two
+# characters at least), a space, the total and CR LF; written, flushed and
+# renamed over MVZ.SAI.
+pipeline = ["sh", "-c", "head -n -1 MVZ.DAD | cut -d' ' -f1 | LC_ALL=C sort -rn | "
+            "awk '{ printf \"%2d %d\\r\\n\", NR, $1 }' > MVZ.SAI.new && sync MVZ.SAI.new && "
+            "mv MVZ.SAI.new MVZ.SAI && sync ."]
 def pristine(candidates):
     folder = os.path.join(work, f"pristine-{candidates}")
     os.makedirs(folder)
@@ -55,13 +69,13 @@ def fresh_copy(source):
     os.sync()
     return folder
 
-def timed(command, folder, stdin_path=None):
+def timed(command, folder, stdin_path=None, env=None):
     """Wall time in seconds. The child starts from this process's own folder
     (no cwd= argument), so that it is spawned without a copy of this one."""
     os.chdir(folder)
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     start = time.perf_counter_ns()
-    child = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    child = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
     elapsed = (time.perf_counter_ns() - start) / 1e9
     if stdin_path:
         stdin.close()
@@ -70,7 +84,7 @@ def timed(command, folder, stdin_path=None):
         sys.exit(f"{command[0]} ended with status {child.returncode}: {child.stderr.decode(errors='replace')}")
     return elapsed
 
-def peak_kb(folder):
+def peak_kb(folder, script):
     """The run's peak resident memory, through /usr/bin/time, which is small
     itself (a child of this Python process would count Python's memory)."""
     report = os.path.join(work, "peak.txt")
@@ -98,27 +112,43 @@ def lines_of(path):
     with open(path, "rb") as data:
         return sum(block.count(b"\n") for block in iter(lambda: data.read(1 << 20), b""))
 
-results = {}
+results, run_times = {}, {}
 for candidates in sizes:
     source = pristine(candidates)
     register_lines = lines_of(os.path.join(source, "MVZ.DAD"))
-    count = rounds if candidates < 10_000_000 else min(rounds, 3)
-    times = {"run": [], "floor": [], "pipeline": []}
-    commands = [("run", [program], script), ("floor", [floor], None), ("pipeline", pipeline, None)]
-    for round_number in range(count):
-        turn = round_number % len(commands)
-        for what, command, stdin_path in commands[turn:] + commands[:turn]:
-            folder = fresh_copy(source)
-            times[what].append(timed(command, folder, stdin_path))
-            if what == "run" and round_number == 0 and lines_of(os.path.join(folder, "MVZ.DAD")) != register_lines + 2:
-                sys.exit("the run did not add its two register lines")
-    peak = peak_kb(fresh_copy(source))
-    medians = {what: statistics.median(values) for what, values in times.items()}
-    results[candidates] = (medians, peak)
-    print(f"{candidates:>10,} candidates ({register_lines:,} register lines, {count} rounds): "
-          f"run {medians['run'] * 1e3:8.1f} ms  floor {medians['floor'] * 1e3:8.1f} ms  "
-          f"pipeline {medians['pipeline'] * 1e3:8.1f} ms  run/floor {medians['run'] / medians['floor']:.3f}  "
-          f"run/pipeline {medians['run'] / medians['pipeline']:.4f}  peak {peak / 1024:.1f} MB", flush=True)
+    count = rounds if candidates < 10_000_000 else min(rounds, 5)
+    for score, keys in scripts.items():
+        times, ratios = {"run": [], "floor": []}, []
+        for round_number in range(count):
+            pair = {}
+            turns = [("run", [program], keys, None), ("floor", [floor], None, floor_env)]
+            for what, command, stdin_path, env in (turns if round_number % 2 == 0 else turns[::-1]):
+                folder = fresh_copy(source)
+                pair[what] = timed(command, folder, stdin_path, env)
+                times[what].append(pair[what])
+                if what == "run" and round_number == 0:
+                    if lines_of(os.path.join(folder, "MVZ.DAD")) != register_lines + 2:
+                        sys.exit("the run did not add its two register lines")
+                    # The run's ranking, byte for byte what the tools make of its register.
+                    with open(os.path.join(folder, "MVZ.SAI"), "rb") as made:
+                        ranking = made.read()
+                    timed(pipeline, folder)
+                    with open(os.path.join(folder, "MVZ.SAI"), "rb") as expected:
+                        if expected.read() != ranking:
+                            sys.exit(f"score {score}: the run's ranking is not the tools' ranking of its register")
+            ratios.append(pair["run"] / pair["floor"])
+        peak = peak_kb(fresh_copy(source), keys)
+        medians = {what: statistics.median(values) for what, values in times.items()}
+        results[(candidates, score)] = (statistics.median(ratios), peak)
+        run_times[(candidates, score)] = times
+        print(f"{candidates:>10,} candidates ({register_lines:,} register lines), score {score:>3}, {count} rounds: "
+              f"run {medians['run'] * 1e3:8.1f} ms  floor {medians['floor'] * 1e3:8.1f} ms  "
+              f"run/floor {statistics.median(ratios):.3f} (rounds {min(ratios):.3f} to {max(ratios):.3f})  "
+              f"peak {peak / 1024:.1f} MB", flush=True)
+    tools = statistics.median(timed(pipeline, fresh_copy(source)) for _ in range(min(count, 3)))
+    worst_run = max(statistics.median(times["run"]) for times in [run_times[(candidates, s)] for s in scripts])
+    print(f"{candidates:>10,} candidates: the tools' pipeline {tools * 1e3:8.1f} ms, "
+          f"the slower run / pipeline {worst_run / tools:.4f}", flush=True)
     shutil.rmtree(source)
 
 # An ordinary folder: CPU of a whole run, and CPU while it waits for a key.
@@ -151,16 +181,15 @@ print(f"ordinary folder (starting pair and 100 candidates, 21 runs): CPU {statis
       f"{after - before} clock ticks of CPU in 2 s, {threads} thread(s)")
 
 checks = []
-if 1_000_000 in results:
-    medians, peak = results[1_000_000]
-    checks += [("run/floor <= 1.2 on 1M", medians["run"] / medians["floor"] <= 1.2),
-               ("run/pipeline <= 0.08 on 1M", medians["run"] / medians["pipeline"] <= 0.08),
-               ("peak <= 32 MB on 1M", peak / 1024 <= 32)]
-    if 10_000_000 in results:
-        ratio = results[10_000_000][0]["run"] / medians["run"]
-        print(f"run on 10M / run on 1M: {ratio:.2f}")
-        checks.append(("10M <= 11 x 1M", ratio <= 11))
-checks += [("ordinary run CPU <= about 4 ms", statistics.median(cpu) <= 4.5), ("no CPU at a key wait", after == before)]
+for candidates, limit in ((1_000_000, 1.2), (10_000_000, 1.1)):
+    measured = [results[(candidates, score)] for score in scripts if (candidates, score) in results]
+    if measured:
+        worst = max(ratio for ratio, _ in measured)
+        checks.append((f"run/floor <= {limit} on {candidates:,} (worse score: {worst:.3f})", worst <= limit))
+if results:
+    peak = max(kb for _, kb in results.values()) / 1024
+    checks.append((f"peak <= 32 MB ({peak:.1f} MB)", peak <= 32))
+checks += [("ordinary run CPU <= 4 ms", statistics.median(cpu) <= 4.0), ("no CPU at a key wait", after == before)]
 for what, met in checks:
     print(f"  {'met   ' if met else 'MISSED'} {what}")
 sys.exit(0 if all(met for _, met in checks) else 3)

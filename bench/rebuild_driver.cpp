@@ -1,14 +1,19 @@
-// Runs what a test run does to the records once the sections are over, on the
-// data files of the current directory: the candidate line, the rank position
-// and the count, the end marker, then the load, sort and rewrite of the
+// Runs what a test run does once the sections are over (flow::RecordResult)
+// on the data files of the current directory, for a candidate who scored
+// the points given (the whole test's by default): the candidate line, the
+// rank position and the count, the result screen, the end marker and the new
 // ranking. For timing the records on their own; the real measure is a whole
 // scripted run of the program (ranking_rebuild.sh).
+//   mvz_rebuild_driver [LOGIC REASONING MEMORY KNOWLEDGE]
+#include <fcntl.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "flow/program.hpp"
 #include "mvz/run_error.hpp"
-#include "records/ranking_file.hpp"
+#include "terminal/printer.hpp"
 #include "terminal/script_input.hpp"
 
 namespace {
@@ -20,24 +25,22 @@ class Discard : public mvz::terminal::OutputSink {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace mvz;
-  terminal::ScriptKeyInput keys("BENCH\n\n");
+  // The name, the print answer, the verdict's wait and the blank screen's.
+  terminal::ScriptKeyInput keys("BENCH\nN\n.\n.\n");
   Discard screen;
   terminal::Console console(keys, screen);
+  terminal::Printer printer("/dev/null");
   RunState state;
   try {
-    flow::StartUp(state);
-    state.logicScore = 40;
-    state.reasoningScore = 21;
-    state.memoryScore = 5;
-    state.knowledgeScore = 14;
-    state.totalScore = 80;
-    flow::RegisterCandidate(state, console);
-    state.rankPosition = records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore);
-    state.candidateCount = records::LoadRanking(state.RankingPlace);
-    state.totalScore = -1;
-    flow::AppendEndMarker(state, console);
+    records::Ranking ranking = flow::StartUp(state, AT_FDCWD);
+    const bool given = argc == 5;
+    state.logicScore = static_cast<std::int16_t>(given ? std::atoi(argv[1]) : 48);
+    state.reasoningScore = static_cast<std::int16_t>(given ? std::atoi(argv[2]) : 39);
+    state.memoryScore = static_cast<std::int16_t>(given ? std::atoi(argv[3]) : 7);
+    state.knowledgeScore = static_cast<std::int16_t>(given ? std::atoi(argv[4]) : 20);
+    flow::RecordResult(state, ranking, console, printer);
   } catch (const RunError& error) {
     std::fprintf(stderr, "%s %s\n", error.Message().c_str(), error.Diagnostic().c_str());
     return error.ExitStatus();

@@ -15,10 +15,10 @@ find_program(MVZ_MSGMERGE msgmerge)
 
 file(RELATIVE_PATH MVZ_LOCALEDIR_FROM_PROGRAM
      ${CMAKE_INSTALL_PREFIX}/${MVZ_INSTALL_GAMESDIR} ${CMAKE_INSTALL_FULL_LOCALEDIR})
-target_compile_definitions(mvz_terminal PRIVATE
+target_compile_definitions(mvz_system PRIVATE
   MVZ_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}"
   MVZ_LOCALEDIR_FROM_PROGRAM="${MVZ_LOCALEDIR_FROM_PROGRAM}")
-target_link_libraries(mvz_terminal PUBLIC Intl::Intl)
+target_link_libraries(mvz_system PUBLIC Intl::Intl)
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/po/LINGUAS MVZ_LANGUAGES REGEX "^[^#]")
 set(MVZ_CATALOGUE_DIR ${CMAKE_BINARY_DIR}/locale)

@@ -23,21 +23,28 @@ enum class ErrorCode : int {
   PrinterWriteFault = 160,
 };
 
+// The subsystem whose code is being compiled: each layer's library is built
+// with its number (1 flow, 2 sections, 3 results, 4 records, 5 terminal, 6
+// the platform library); code outside the layers (tests, tools) has none.
+#ifndef MVZ_SUBSYSTEM
+#define MVZ_SUBSYSTEM 0
+#endif
+
 // Where in the source a failure was raised. Taken as a default argument, it
-// names the caller's file and line (like std::source_location, which not
-// every compiler we build with offers yet).
+// names the caller's subsystem and line (as std::source_location names the
+// caller's file and line).
 struct SourcePlace {
-  const char* file = "";
+  std::uint16_t subsystem = 0;
   unsigned line = 0;
 
-  static constexpr SourcePlace Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-    return SourcePlace{file, line};
+  static constexpr SourcePlace Here(std::uint16_t subsystem = MVZ_SUBSYSTEM, unsigned line = __builtin_LINE()) {
+    return SourcePlace{subsystem, line};
   }
 };
 
 // A failed console, file or printer operation. The location names where it
-// failed: the subsystem (1 flow, 2 sections, 3 results, 4 records, 5 terminal)
-// and the source line, shown as "SSSS:LLLL" in hexadecimal.
+// failed: the subsystem and the source line, shown as "SSSS:LLLL" in
+// hexadecimal.
 class RunError : public std::exception {
  public:
   explicit RunError(ErrorCode code, std::string diagnostic = {},

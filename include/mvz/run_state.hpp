@@ -1,22 +1,11 @@
-// The one record of everything a run knows, passed by reference to every
-// screen and file operation.
+// The one record of what a run produces and what its later screens show,
+// passed by reference to the sections, the result screens and the records.
 #pragma once
-
-#include <fcntl.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "mvz/data_file_place.hpp"
-#include "mvz/file_handle.hpp"
 
 namespace mvz {
-
-// Totals loaded from the register and then sorted for the ranking. It grows
-// with the register, so the number of candidates has no limit. Index 0 holds
-// the first loaded number.
-using ScoreArray = std::vector<std::int16_t>;
 
 // Maxima of the sections and of the whole test, used for the percentages.
 inline constexpr double LogicMaximum = 48;
@@ -25,9 +14,9 @@ inline constexpr double MemoryMaximum = 7;
 inline constexpr double KnowledgeMaximum = 20;
 inline constexpr double TotalMaximum = 114;
 
-// What a run produces and what its later screens show. The answers of one
-// item, the menu choices and the print answer live only for their screen and
-// are passed as arguments and results instead.
+// The answers of one item, the menu choices and the print answer live only
+// for their screen and are passed as arguments and results instead; where
+// the data files are is the records' own (records::Ranking).
 struct RunState {
   // Section scores; they only grow during the test.
   std::int16_t logicScore = 0;      // 2 per right logic item, 0 to 48
@@ -43,24 +32,10 @@ struct RunState {
   double knowledgePercent = 0;
   double totalPercent = 0;
 
-  // Register and ranking.
+  // The candidate and their place.
   std::string CandidateName;        // the typed name, at most 22 characters
   std::int64_t rankPosition = 0;    // place among earlier candidates (ties rank after)
   std::int64_t candidateCount = 0;  // candidates so far, this one included
-
-  // Data files. All names are taken relative to dataDirectory, the current
-  // directory unless a test points it elsewhere.
-  int dataDirectory = AT_FDCWD;
-  // MVZ.DAD: read-only from start-up, which proves the register is there;
-  // then open for appending from just before each keyboard wait that leads to
-  // an append, so that a register gone missing stops the run before the
-  // candidate types anything more.
-  FileHandle RegisterFile;
-  FileHandle RankingFile;  // MVZ.SAI, opened at start-up and read for the rank position
-  // Where that ranking lives: MVZ.SAI itself, or the file the candidate's own
-  // link MVZ.SAI points to. The count and the rebuild go there, never along
-  // whatever MVZ.SAI stands for by then.
-  DataFilePlace RankingPlace;
 };
 
 }  // namespace mvz

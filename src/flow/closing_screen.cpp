@@ -9,10 +9,7 @@
 namespace mvz::flow {
 namespace {
 
-using enum Colour;
-using terminal::EmptyLines;
-using terminal::Line;
-using terminal::Text;
+using namespace terminal::piece_names;
 
 constexpr std::array MakersLine{
     Text(LightCyan, "      KALDOVETRANIX "),

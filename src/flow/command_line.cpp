@@ -15,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "mvz/file_handle.hpp"
+#include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
-#include "records/data_files.hpp"
-#include "records/durable_write.hpp"
-#include "terminal/message_bytes.hpp"
-#include "terminal/system_calls.hpp"
+#include "records/ranking.hpp"
+#include "records/register.hpp"
+#include "system/file_error.hpp"
+#include "system/file_handle.hpp"
+#include "system/message_bytes.hpp"
+#include "system/system_calls.hpp"
 
 #ifndef MVZ_VERSION
 #error "MVZ_VERSION must be defined by the build"
@@ -61,13 +63,13 @@ std::string VersionText() {
 
 struct StartingFile {
   const char* name;
-  std::string_view bytes;
+  std::string bytes;
 };
 // The register holds one end-marker line, the ranking one line with score -1.
-constexpr std::array StartingPair{
-    StartingFile{records::RegisterFileName.data(), "-1       \r\n"},
-    StartingFile{records::RankingFileName.data(), " 1 -1\r\n"},
-};
+std::array<StartingFile, 2> StartingPair() {
+  return {StartingFile{records::RegisterFileName.data(), records::EndMarkerLineOf(-1)},
+          StartingFile{records::RankingFileName.data(), std::string(records::StartingRankingLine)}};
+}
 
 // Writes `text` and pushes it out of the stream's buffer. False, with errno
 // set, when any of it could not be written.
@@ -96,32 +98,36 @@ int Misused(std::FILE* errors, const std::string& complaint) {
 
 // An argument as a message shows it: it comes from anywhere, so it never
 // reaches the terminal raw.
-std::string Shown(std::string_view argument) { return terminal::QuotedForMessage(argument, 80); }
-
-// The current folder's path for a message, quoted as every outside byte is,
-// so that an odd folder name cannot drive the terminal.
-std::string FolderForMessages() {
-  std::array<char, 4096> path{};
-  if (getcwd(path.data(), path.size()) == nullptr) return Translated("the current folder");
-  return terminal::QuotedName(path.data());
-}
+std::string Shown(std::string_view argument) { return system::QuotedForMessage(argument, 80); }
 
 // Writes all of `bytes` and waits for the disk; returns 0 or the error number.
 int WriteWhole(int fd, std::string_view bytes) {
-  return terminal::WriteAll(fd, bytes) && records::SyncToDisk(fd) ? 0 : errno;
+  return system::WriteAll(fd, bytes) && system::SyncToDisk(fd) ? 0 : errno;
 }
 
 // Removes `name` only while it is still the file open on `fd`: a file that
-// someone put there meanwhile is left alone.
+// someone put there meanwhile is left alone. Should that fail too, there is
+// nothing better left to do than to report the first failure.
 void RemoveIfOurs(int folder, const char* name, int fd) {
   struct stat ours {};
   struct stat there {};
   if (fstat(fd, &ours) != 0 || fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) unlinkat(folder, name, 0);
+  if (ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) (void)unlinkat(folder, name, 0);
 }
 
-void SayExists(std::FILE* errors, const char* name, const std::string& folder) {
-  Complain(errors, Formatted(Translated("%s already exists in %s; nothing was written"), name, folder.c_str()));
+void SayExists(std::FILE* errors, const char* name, int folder) {
+  Complain(errors, Formatted(Translated("%s already exists in %s; nothing was written"), name,
+                             system::FolderName(folder).c_str()));
+}
+
+// The failure of `name` in `folder` as every data-file failure reads, and
+// that the pair was taken back. No run-time error is made for it: with no
+// descriptor left, the sanitizers' check of a new object's type fails.
+int SayFailed(std::FILE* errors, const char* name, int folder, int error) {
+  const ErrorCode code = system::OpenErrorCode(error, ErrorCode::DiskWrite);
+  Complain(errors, Formatted(Translated("%s; nothing was left behind"),
+                             system::FileErrorText(code, folder, name, error).c_str()));
+  return OptionFailed;
 }
 
 enum class Action { Quiz, Help, Version, New };
@@ -208,56 +214,51 @@ std::optional<int> HandleCommandLine(std::span<const char* const> arguments, std
 }
 
 int CreateStartingPair(std::FILE* out, std::FILE* errors) {
-  const std::string folderName = FolderForMessages();
-  const FileHandle folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Get() < 0) {
-    const char* cause = std::strerror(errno);
-    Complain(errors, Formatted(Translated("cannot open the current folder %s: %s"), folderName.c_str(), cause));
-    return OptionFailed;
-  }
+  const std::array<StartingFile, 2> pair = StartingPair();
+  const system::FileHandle folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen()) return SayFailed(errors, ".", AT_FDCWD, errno);
   // Both names are looked at before anything is made, so that an existing
   // ranking is never joined by a new register (or the other way round).
-  for (const StartingFile& file : StartingPair) {
+  for (const StartingFile& file : pair) {
     struct stat there {};
     if (fstatat(folder.Get(), file.name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
-      SayExists(errors, file.name, folderName);
+      SayExists(errors, file.name, folder.Get());
       return OptionFailed;
     }
-    if (errno != ENOENT) {
-      Complain(errors, Formatted(Translated("cannot look at %s in %s: %s; nothing was written"), file.name,
-                                 folderName.c_str(), std::strerror(errno)));
-      return OptionFailed;
-    }
+    if (errno != ENOENT) return SayFailed(errors, file.name, folder.Get(), errno);
   }
-  std::array<FileHandle, StartingPair.size()> made;
-  for (std::size_t i = 0; i < StartingPair.size(); ++i) {
-    const StartingFile& file = StartingPair[i];
-    made[i] = FileHandle(openat(folder.Get(), file.name,
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    const int notMade = made[i].Get() < 0 ? errno : 0;
-    const int cause = notMade != 0 ? notMade : WriteWhole(made[i].Get(), file.bytes);
-    if (cause != 0) {
-      for (std::size_t j = 0; j <= i; ++j) {
-        if (made[j].Get() >= 0) RemoveIfOurs(folder.Get(), StartingPair[j].name, made[j].Get());
-      }
-      if (cause == EEXIST) {
-        SayExists(errors, file.name, folderName);
-      } else {
-        const char* format = notMade != 0 ? Translated("cannot create %s in %s: %s; nothing was left behind")
-                                          : Translated("cannot write %s in %s: %s; nothing was left behind");
-        Complain(errors, Formatted(format, file.name, folderName.c_str(), std::strerror(cause)));
-      }
+  std::array<system::FileHandle, 2> made;
+  const auto takeBack = [&] {
+    for (std::size_t j = 0; j < made.size(); ++j) {
+      if (made[j].IsOpen()) RemoveIfOurs(folder.Get(), pair[j].name, made[j].Get());
+    }
+  };
+  for (std::size_t i = 0; i < pair.size(); ++i) {
+    const StartingFile& file = pair[i];
+    made[i] = system::FileHandle(openat(folder.Get(), file.name,
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const int cause = !made[i].IsOpen() ? errno : WriteWhole(made[i].Get(), file.bytes);
+    if (cause == 0) continue;
+    takeBack();
+    if (cause == EEXIST) {
+      SayExists(errors, file.name, folder.Get());
       return OptionFailed;
     }
+    return SayFailed(errors, file.name, folder.Get(), cause);
   }
-  fsync(folder.Get());  // the new names reach the disk with their contents
+  // The new names reach the disk with their contents, or the pair is taken back.
+  if (!system::SyncToDisk(folder.Get())) {
+    const int cause = errno;
+    takeBack();
+    return SayFailed(errors, ".", folder.Get(), cause);
+  }
   // The pair stays when only this report cannot be written (the status then
   // says so): it is whole, and a second --new would refuse to replace it.
   return Output(out, errors,
                 "mvz: " +
                     Formatted(Translated("a new register MVZ.DAD and ranking MVZ.SAI are in %s\n"
                                          "Start the quiz there with: mvz\n"),
-                              folderName.c_str()));
+                              system::FolderName(AT_FDCWD).c_str()));
 }
 
 }  // namespace mvz::flow

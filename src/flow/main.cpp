@@ -15,8 +15,8 @@
 #include "flow/program.hpp"
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
+#include "system/standard_descriptors.hpp"
 #include "terminal/character_set.hpp"
-#include "terminal/standard_descriptors.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/terminal_traits.hpp"
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   using namespace mvz;
   // Before any file is opened: nothing meant for the terminal or for
   // standard error may land in one.
-  const auto reopened = terminal::MakeStandardDescriptorsOpen();
+  const auto reopened = system::MakeStandardDescriptorsOpen();
   if (!reopened) return static_cast<int>(ErrorCode::TooManyOpenFiles);
   StartTranslation();
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),

@@ -8,10 +8,7 @@
 namespace mvz::flow {
 namespace {
 
-using enum Colour;
-using terminal::EmptyLines;
-using terminal::Line;
-using terminal::Text;
+using namespace terminal::piece_names;
 
 // Plainly fictitious: 555 numbers are never given out.
 constexpr std::string_view ContactTelephone = "(000) 555-0199";

@@ -1,43 +1,44 @@
 // Start-up and the opening screen's dispatch.
 #include "flow/program.hpp"
 
-#include <fcntl.h>
-
 #include <new>
 #include <optional>
 #include <string_view>
 
 #include "mvz/run_error.hpp"
-#include "records/data_files.hpp"
-#include "records/ranking_place.hpp"
+#include "records/ranking.hpp"
+#include "records/register.hpp"
 
 namespace mvz::flow {
 
-void StartUp(RunState& state) {
-  state.RegisterFile = records::OpenDataFile(state.dataDirectory, records::RegisterFileName, O_RDONLY);
+records::Ranking StartUp(RunState& state, int dataDirectory) {
+  records::CheckRegister(dataDirectory, records::RegisterUse::Reading);
   // The ranking's place is decided here, once: the count and the rebuild go
   // there, whatever MVZ.SAI is made to stand for later.
-  records::FoundRanking ranking = records::FindRanking(state.dataDirectory);
-  state.RankingFile = std::move(ranking.file);
-  state.RankingPlace = std::move(ranking.place);
+  records::Ranking ranking(dataDirectory);
   state.logicScore = 0;
   state.reasoningScore = 0;
   state.memoryScore = 0;
   state.knowledgeScore = 0;
+  return ranking;
 }
 
-void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer) {
-  StartUp(state);
+void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer, int dataDirectory) {
+  records::Ranking ranking = StartUp(state, dataDirectory);
   // A report is never written into the register or the ranking, whatever
-  // name leads the printer to them.
-  printer.KeepApartFrom([&state] { return records::DataFileIdentities(state); });
+  // name leads the printer to them (for as long as this run knows them).
+  printer.KeepApartFrom([&ranking] { return records::DataFileIdentities(ranking); });
+  struct LetGo {
+    terminal::Printer& printer;
+    ~LetGo() { printer.KeepApartFrom({}); }
+  } const letGo{printer};
   std::string_view closingNotice;
   for (;;) {
     const std::int16_t openingChoice = ShowOpeningScreen(console);
     if (openingChoice == 1) {
       if (HelpMenu(console) == HelpOutcome::Back) continue;
     } else if (openingChoice == 2) {
-      if (RunTest(state, console, printer) == TestOutcome::RankingLeftForTheNextTest) {
+      if (RunTest(state, ranking, console, printer) == TestOutcome::RankingLeftForTheNextTest) {
         closingNotice = RankingLeftNotice();
       }
     }
@@ -47,12 +48,12 @@ void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& 
 }
 
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       terminal::OutputSink& diagnostics) {
+                       terminal::OutputSink& diagnostics, int dataDirectory) {
   RunOutcome outcome;
   std::optional<RunError> failure;
   bool interrupted = false;
   try {
-    RunProgram(state, console, printer);
+    RunProgram(state, console, printer, dataDirectory);
   } catch (const RunError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {

@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
+
 #include "mvz/run_state.hpp"
+#include "records/ranking.hpp"
 #include "terminal/console.hpp"
 #include "terminal/printer.hpp"
 #include "terminal/terminal_traits.hpp"
@@ -20,10 +23,12 @@ inline constexpr int TerminalUnusable = 3;
 // the quiz cannot drive; empty when it can.
 std::string TerminalRefusal(const terminal::LearnedTerminal& terminal);
 
-// The whole run, from start-up to the end of the closing screen. A failure
-// ends it early with an exception (run_error.hpp); otherwise the exit status
-// is 0.
-void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer);
+// The whole run, from start-up to the end of the closing screen, with the
+// data files in `dataDirectory` (an open folder, or the current one). A
+// failure ends it early with an exception (run_error.hpp); otherwise the
+// exit status is 0.
+void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer,
+                int dataDirectory = AT_FDCWD);
 
 struct RunOutcome {
   int exitStatus = 0;
@@ -34,11 +39,12 @@ struct RunOutcome {
 // error), Ctrl-Break shows "^C". The console has handed the terminal back on
 // return.
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       terminal::OutputSink& diagnostics);
+                       terminal::OutputSink& diagnostics, int dataDirectory = AT_FDCWD);
 
-// Proves that both data files exist (run-time error 2 otherwise) and sets the
-// section scores to zero. The ranking stays open for the rank position.
-void StartUp(RunState& state);
+// Proves that both data files in `dataDirectory` exist (run-time error 2
+// otherwise) and sets the section scores to zero. The ranking it gives stays
+// open for the rank position.
+records::Ranking StartUp(RunState& state, int dataDirectory);
 
 // Draws the opening screen and returns the number typed there.
 std::int16_t ShowOpeningScreen(terminal::Console& console);
@@ -53,17 +59,26 @@ enum class TestOutcome {
 };
 // The four sections and everything after them, up to (not including) the
 // closing screen.
-TestOutcome RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer);
+TestOutcome RunTest(RunState& state, records::Ranking& ranking, terminal::Console& console,
+                    terminal::Printer& printer);
 
-// The two steps of the test run that lead to a register append. Each opens
-// the register for appending before its keyboard wait. RegisterCandidate asks
-// for the name at column 16, row 12 (on a cleared screen, in white), reads it
-// in green into CandidateName and appends the candidate line; AppendEndMarker
-// waits for one more line with no prompt, then appends the end marker and
-// rebuilds the ranking, unless another run holds the ranking's lock for
-// longer than the lock's patience.
-void RegisterCandidate(RunState& state, terminal::Console& console);
-TestOutcome AppendEndMarker(RunState& state, terminal::Console& console);
+// What follows the four sections, once their scores and percentages are in
+// `state`: the totals, the name and the candidate line, the rank position,
+// the result screen (which counts the candidates, and may print), then the
+// end marker and the new ranking. The run sequence, the records' tests and
+// the benchmark all run it.
+TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::Console& console,
+                         terminal::Printer& printer);
+
+// The two steps of RecordResult that lead to a register append. Each makes
+// sure the register is there before its keyboard wait. RegisterCandidate
+// asks for the name at column 16, row 12 (on a cleared screen, in white),
+// reads it in green into CandidateName and appends the candidate line;
+// AppendEndMarker waits for one more line with no prompt, then appends the
+// end marker and rebuilds the ranking, unless another run holds the
+// ranking's lock for longer than the lock's patience.
+void RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console);
+TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console);
 
 // On the closing screen's bottom row when the ranking was left for the next
 // test to bring up to date.

@@ -2,10 +2,8 @@
 // register, the result screen and the new ranking.
 #include "flow/program.hpp"
 #include "mvz/translation.hpp"
-#include "records/folder_check.hpp"
-#include "records/ranking_file.hpp"
-#include "records/ranking_rebuild.hpp"
-#include "records/register_file.hpp"
+#include "records/ranking.hpp"
+#include "records/register.hpp"
 #include "results/result_screen.hpp"
 #include "results/score_sheet.hpp"
 #include "terminal/slow_wait.hpp"
@@ -17,7 +15,7 @@ namespace {
 constexpr int NamePromptColumn = 16;
 constexpr int NamePromptRow = 12;
 constexpr std::string_view NamePrompt = "Qual o Seu Nome (22 Carac.) : ";
-// While another candidate's run holds the register.
+// While another candidate's run holds the rebuild's lock.
 const char* LockNotice() { return Translated("Waiting for another candidate to finish... (Ctrl-C ends the wait)"); }
 
 // The pause between two tries for the lock, spent where a key or a signal
@@ -34,32 +32,47 @@ records::StopCheck StopsOf(terminal::Console& console) {
 
 }  // namespace
 
-void RegisterCandidate(RunState& state, terminal::Console& console) {
-  state.RegisterFile = records::OpenRegisterForAppending(state.dataDirectory);
+void RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console) {
+  records::CheckRegister(dataDirectory, records::RegisterUse::Appending);
   console.MoveCursor(NamePromptColumn, NamePromptRow);
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  records::AppendCandidate(state.dataDirectory, records::CandidateLineOf(state));
-  state.RegisterFile.Close();
+  records::AppendCandidate(dataDirectory, records::CandidateLineOf(state));
 }
 
-TestOutcome AppendEndMarker(RunState& state, terminal::Console& console) {
-  state.RegisterFile = records::OpenRegisterForAppending(state.dataDirectory);
+TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console) {
+  records::CheckRegister(ranking.DataDirectory(), records::RegisterUse::Appending);
   // The wait on the blank screen, read into the name field as it always was;
   // the name has been registered and printed by now.
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
   terminal::SlowWait slow(console, LockNotice());
   const records::RebuildOutcome rebuilt = records::AppendEndMarkerAndRebuildRanking(
-      state.dataDirectory, state.RankingPlace, records::EndMarkerLineOf(state.totalScore), PausesOf(slow),
-      StopsOf(console));
-  state.RegisterFile.Close();
+      ranking, records::EndMarkerLineOf(state.totalScore), PausesOf(slow), StopsOf(console));
   return rebuilt == records::RebuildOutcome::Rebuilt ? TestOutcome::Ranked : TestOutcome::RankingLeftForTheNextTest;
 }
 
-TestOutcome RunTest(RunState& state, terminal::Console& console, terminal::Printer& printer) {
+TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::Console& console,
+                         terminal::Printer& printer) {
+  console.ClearScreen();
+  results::ComputeTotals(state);
+  console.SetTextColor(Colour::White);
+  RegisterCandidate(state, ranking.DataDirectory(), console);
+  console.WriteLine();
+  state.rankPosition = records::ComputeRankPosition(ranking, state.totalScore, StopsOf(console));
+  console.SetTextColor(Colour::Black);
+  results::ShowResults(state, console, printer,
+                       [&ranking, &console] { return records::LoadRanking(ranking, StopsOf(console)); });
+  console.ClearScreen();
+  state.totalScore = -1;  // the number of the end-marker line
+  return AppendEndMarker(state, ranking, console);
+}
+
+TestOutcome RunTest(RunState& state, records::Ranking& ranking, terminal::Console& console,
+                    terminal::Printer& printer) {
   // Before the first section: a result this folder cannot keep ends the run now.
-  records::CheckFolderCanRecord(state);
+  records::CheckFolderCanRecord(ranking);
+  records::PrepareToRecord(ranking);
   // knowledgeScore keeps the zero of start-up: nothing can have changed it.
   state.reasoningScore = 0;
   state.memoryScore = 0;
@@ -74,20 +87,7 @@ TestOutcome RunTest(RunState& state, terminal::Console& console, terminal::Print
   state.memoryPercent = results::PercentOf(state.memoryScore, MemoryMaximum);
   battery::KnowledgeTest(state, console);
   state.knowledgePercent = results::PercentOf(state.knowledgeScore, KnowledgeMaximum);
-
-  console.ClearScreen();
-  results::ComputeTotals(state);
-  console.SetTextColor(Colour::White);
-  RegisterCandidate(state, console);
-  console.WriteLine();
-  state.rankPosition = records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore, StopsOf(console));
-  console.SetTextColor(Colour::Black);
-  state.candidateCount = records::LoadRanking(state.RankingPlace, StopsOf(console));
-  results::ShowResults(state, console, printer);
-
-  console.ClearScreen();
-  state.totalScore = -1;  // the number of the end-marker line
-  return AppendEndMarker(state, console);
+  return RecordResult(state, ranking, console, printer);
 }
 
 }  // namespace mvz::flow

@@ -4,13 +4,13 @@
 #include "flow/program.hpp"
 
 #include "mvz/translation.hpp"
-#include "terminal/message_bytes.hpp"
+#include "system/message_bytes.hpp"
 
 namespace mvz::flow {
 
 std::string TerminalRefusal(const terminal::LearnedTerminal& terminal) {
   // TERM comes from whoever started the program: quoted, never raw.
-  const std::string name = "'" + terminal::QuotedForMessage(terminal.name) + "'";
+  const std::string name = "'" + system::QuotedForMessage(terminal.name) + "'";
   std::string why;
   switch (terminal.problem) {
     case terminal::TerminalProblem::None:

@@ -1,64 +1,35 @@
-// The two data files in the data directory, and how a failed system call on
-// them becomes a run-time error.
+// The data files in the data folder: looked up once each time, opened only
+// when they are regular files, and every failure a run-time error that names
+// the file and its folder.
 #pragma once
 
-#include <sys/stat.h>
-
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "mvz/file_handle.hpp"
 #include "mvz/run_error.hpp"
-#include "mvz/run_state.hpp"
-#include "terminal/end_of_text.hpp"
-#include "terminal/file_lookup.hpp"
+#include "system/file_error.hpp"
+#include "system/file_handle.hpp"
+#include "system/file_lookup.hpp"
 
 namespace mvz::records {
 
-inline constexpr std::string_view RegisterFileName = "MVZ.DAD";
-inline constexpr std::string_view RankingFileName = "MVZ.SAI";
+// Looks `name` up once in `folder` (an open folder or AT_FDCWD) and gives
+// the regular file found there, or ends the run: a link of another user and
+// anything but a regular file (a FIFO, a device, a folder) are run-time
+// error 5, a missing file 2 (`otherwise` for a failure that is none of
+// those). Nothing is opened that could wait or act on being opened.
+system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode otherwise = ErrorCode::DiskRead,
+                               SourcePlace where = SourcePlace::Here());
 
-// A character 26 ends the data of a file, as it did where the files were made.
-inline constexpr char EndOfDataMark = terminal::EndOfTextMark;
+// The file a lookup found, opened with `flags`, or the run ends with the
+// open's run-time error naming `name` in `folder`.
+system::FileHandle OpenFoundDataFile(const system::FoundFile& found, int flags, int folder, std::string_view name,
+                                     ErrorCode otherwise = ErrorCode::DiskRead, SourcePlace where = SourcePlace::Here());
 
-// The run-time error for a failed open: 2 when the file is missing, 5 when
-// access is denied, 4 when no descriptor is left; `otherwise` for the rest.
-ErrorCode OpenErrorCode(int error, ErrorCode otherwise);
+// FindDataFile, then OpenFoundDataFile.
+system::FileHandle OpenDataFile(int folder, std::string_view name, int flags, ErrorCode otherwise = ErrorCode::DiskRead,
+                                SourcePlace where = SourcePlace::Here());
 
-// Looks `name` up once in `directory` (an open directory or AT_FDCWD) and
-// gives the regular file found there, or ends the run: a link of another
-// user and anything but a regular file (a FIFO, a device, a folder) are
-// run-time error 5, a missing file 2 (`otherwise` for a failure that is none
-// of those). Nothing is opened that could wait or act on being opened.
-terminal::FoundFile FindDataFile(int directory, std::string_view name, ErrorCode otherwise = ErrorCode::DiskRead,
-                                 SourcePlace where = SourcePlace::Here());
-
-// The file FindDataFile finds, opened with `flags`, or the run ends with the
-// open's run-time error. With O_DIRECTORY, the folder `name` instead.
-FileHandle OpenDataFile(int directory, std::string_view name, int flags,
-                        ErrorCode otherwise = ErrorCode::DiskRead,
-                        SourcePlace where = SourcePlace::Here());
-
-// The folder a directory descriptor (or AT_FDCWD) stands for, as the user
-// would name it in a message, its bytes quoted (a folder's name is anyone's
-// choice).
-std::string FolderName(int directory);
-
-// "NAME in FOLDER", both quoted, for the start of a diagnostic.
-std::string FileInFolder(std::string_view name, int directory);
-
-// The run-time error for a failed operation on the data file `name` with
-// `error` (errno): its diagnostic names the file, its folder, the reason and
-// what to do.
-RunError FileError(ErrorCode code, int directory, std::string_view name, int error,
-                   SourcePlace where = SourcePlace::Here());
-
-// The status of an open data file, or run-time error 100.
-struct stat StatusOf(int fd, SourcePlace where = SourcePlace::Here());
-
-// Every file the run knows as its register or its ranking: those it opened
-// and those the names stand for now. The printer is never one of them.
-std::vector<terminal::FileIdentity> DataFileIdentities(const RunState& state);
+// The folder itself (for its flush), never through a link.
+system::FileHandle OpenFolder(int folder, std::string_view name, SourcePlace where = SourcePlace::Here());
 
 }  // namespace mvz::records

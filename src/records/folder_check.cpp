@@ -1,4 +1,6 @@
-#include "records/folder_check.hpp"
+// Before a test begins: can this folder record it? A candidate must not
+// answer four sections only to learn that the result cannot be kept.
+#include "records/ranking.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +11,9 @@
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
+#include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
+#include "records/register.hpp"
 
 namespace mvz::records {
 namespace {
@@ -21,9 +25,9 @@ namespace {
 // A lock file that this user could not take, or that a mere reader of the
 // register could hold, would cost every later ranking.
 void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
-  const terminal::Lookup lookup = terminal::LookUpOnce(dataDirectory, LockFileName);
+  const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
   if (!lookup.found && lookup.error == ENOENT) return;  // the first rebuild makes it
-  const std::string where = FileInFolder(LockFileName, dataDirectory);
+  const std::string where = system::FileInFolder(LockFileName, dataDirectory);
   const std::string advice =
       std::string("; ") + Translated("its owner or the folder's owner should remove it (a rebuild makes a new one)");
   if (lookup.foreignLinkOwner) {
@@ -39,7 +43,7 @@ void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
   if (const std::string flaw = LockFileFlaw(lookup.found->status, registerStatus); !flaw.empty()) {
     Refuse(where + ": " + Formatted(Translated("the ranking's lock file, but %s"), flaw.c_str()) + advice);
   }
-  if (!terminal::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
+  if (!system::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
     Refuse(where + ": " +
            Translated("the ranking's lock file, which this user may not open; give it the register's group and "
                       "mode 660 (chgrp, chmod)"));
@@ -48,14 +52,15 @@ void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
 
 }  // namespace
 
-void CheckFolderCanRecord(const RunState& state) {
+void CheckFolderCanRecord(const Ranking& found) {
+  const Ranking::State& state = StateOf(found);
   // Its own error names what is wrong.
-  const FileHandle register_ = OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR);
+  const system::FileHandle register_ = OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR);
 
-  const DataFilePlace& ranking = state.RankingPlace;
+  const DataFilePlace& ranking = state.place;
   const int folder = ranking.folder.Get();
-  const std::string where = FileInFolder(ranking.name, folder);
-  const struct stat folderStatus = StatusOf(folder);
+  const std::string where = system::FileInFolder(ranking.name, folder);
+  const struct stat folderStatus = system::StatusOf({folder, folder, "."});
   if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     Refuse(where + ": " +
            Translated("this user may not write its folder, so the ranking cannot be replaced; make the folder "
@@ -70,12 +75,12 @@ void CheckFolderCanRecord(const RunState& state) {
                                 "replace it; share a group folder instead (chgrp GROUP, chmod 2775, files 664)"),
                      static_cast<unsigned>(ranking.found.st_uid)));
   }
-  if (!terminal::MayAccess(state.RankingFile.Get(), W_OK)) {
+  if (!system::MayAccess(state.startUpFile.Get(), W_OK)) {
     Refuse(where + ": " +
            Translated("the ranking is read-only for this user; make it writable (chmod 664) to take the test "
                       "here"));
   }
-  CheckLockFile(state.dataDirectory, StatusOf(register_.Get()));
+  CheckLockFile(state.dataDirectory, system::StatusOf({register_.Get(), state.dataDirectory, RegisterFileName}));
 }
 
 }  // namespace mvz::records

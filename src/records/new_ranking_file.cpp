@@ -12,9 +12,9 @@
 
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
-#include "records/durable_write.hpp"
+#include "records/ranking.hpp"
 #include "records/ranking_place.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -41,40 +41,40 @@ std::string FreshName(int attempt) {
 // could not) until a name is free, and returns that name; any failure other
 // than a name already taken ends the run.
 template <typename Make>
-std::string UnderAFreshName(int directory, Make make) {
+std::string UnderAFreshName(int directory, std::string_view ranking, Make make) {
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
     std::string name = FreshName(attempt);
     if (make(name)) return name;
     if (errno != EEXIST) {
       const int error = errno;
-      throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory, RankingFileName, error);
+      throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), directory, ranking, error);
     }
   }
-  throw FileError(ErrorCode::DiskWrite, directory, RankingFileName, EEXIST);
+  throw system::FileError(ErrorCode::DiskWrite, directory, ranking, EEXIST);
 }
 
 // The rename is on the disk only once the directory is.
-void SyncDirectory(int directory) {
-  FileHandle self = OpenDataFile(directory, ".", O_RDONLY | O_DIRECTORY);
-  if (!SyncToDisk(self.Get())) throw FileError(ErrorCode::DiskWrite, directory, RankingFileName, errno);
+void SyncDirectory(int directory, std::string_view ranking) {
+  const system::FileHandle self = OpenFolder(directory, ".");
+  if (!system::SyncToDisk(self.Get())) throw system::FileError(ErrorCode::DiskWrite, directory, ranking, errno);
 }
 
 }  // namespace
 
-NewRankingFile::NewRankingFile(const DataFilePlace& place, int dataDirectory, off_t writeBackStep)
-    : place_(place), directory_(place.folder.Get()), writeBackStep_(writeBackStep), old_(place.found) {
+NewRankingFile::NewRankingFile(const DataFilePlace& place, int dataDirectory)
+    : place_(place), directory_(place.folder.Get()), old_(place.found) {
   CheckRankingStillThere(place_, dataDirectory);
 #ifdef O_TMPFILE
-  const int fd = terminal::RetryOnInterrupt(
+  const int fd = system::RetryOnInterrupt(
       [&] { return openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
   if (fd >= 0) {
-    file_ = FileHandle(fd);
+    file_ = system::FileHandle(fd);
     return;
   }
   // Only a file system without unnamed files sends us to a named one.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     const int error = errno;
-    throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
+    throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), directory_, place_.name, error);
   }
 #endif
   CreateNamed();
@@ -86,33 +86,38 @@ NewRankingFile::~NewRankingFile() {
 }
 
 void NewRankingFile::CreateNamed() {
-  name_ = UnderAFreshName(directory_, [this](const std::string& name) {
-    const int fd = terminal::RetryOnInterrupt([&] {
+  name_ = UnderAFreshName(directory_, place_.name, [this](const std::string& name) {
+    const int fd = system::RetryOnInterrupt([&] {
       return openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     });
     if (fd < 0) return false;
-    file_ = FileHandle(fd);
+    file_ = system::FileHandle(fd);
     return true;
   });
 }
 
 void NewRankingFile::Append(std::string_view bytes) {
-  if (!terminal::WriteAll(file_.Get(), bytes, written_)) {
-    throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
+  if (!system::WriteAll(file_.Get(), bytes, written_)) {
+    throw system::FileError(ErrorCode::DiskWrite, directory_, place_.name, errno);
   }
   written_ += static_cast<off_t>(bytes.size());
+}
+
+void NewRankingFile::StartWriteBack(std::uint64_t from, std::uint64_t to) {
 #ifdef __linux__
-  if (written_ - sentToDisk_ >= writeBackStep_) {
-    sync_file_range(file_.Get(), sentToDisk_, written_ - sentToDisk_, SYNC_FILE_RANGE_WRITE);
-    sentToDisk_ = written_;
-  }
+  // Only a head start: whatever goes wrong with the disk, the flush in
+  // ReplaceRanking reports it.
+  (void)sync_file_range(file_.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)from;
+  (void)to;
 #endif
 }
 
 // A name for the unnamed file, under which it is then renamed into place.
 void NewRankingFile::LinkUnderNewName() {
   const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
-  name_ = UnderAFreshName(directory_, [&](const std::string& name) {
+  name_ = UnderAFreshName(directory_, place_.name, [&](const std::string& name) {
     // The first form needs a privilege; the second needs /proc.
     return linkat(file_.Get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0 ||
            (errno != EEXIST && linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0);
@@ -129,17 +134,25 @@ void NewRankingFile::ReplaceRanking() {
   // Whoever could read or write the ranking still can; no set-id or sticky
   // bit travels with it.
   if (fchmod(file_.Get(), old_.st_mode & 0777) != 0) {
-    throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
+    throw system::FileError(ErrorCode::DiskWrite, directory_, place_.name, errno);
   }
-  if (!SyncToDisk(file_.Get())) throw FileError(ErrorCode::DiskWrite, directory_, RankingFileName, errno);
+  if (!system::SyncToDisk(file_.Get())) throw system::FileError(ErrorCode::DiskWrite, directory_, place_.name, errno);
   if (name_.empty()) LinkUnderNewName();
   file_.Close();
   if (renameat(directory_, name_.c_str(), directory_, place_.name.c_str()) != 0) {
     const int error = errno;
-    throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), directory_, RankingFileName, error);
+    throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), directory_, place_.name, error);
   }
   replaced_ = true;
-  SyncDirectory(directory_);
+  SyncDirectory(directory_, place_.name);
+}
+
+void WriteNewRanking(engine::Engine& engine, const engine::RegisterCounts& counts, const DataFilePlace& place,
+                     int dataDirectory, const system::StopCheck& stop) {
+  NewRankingFile file(place, dataDirectory);
+  engine.WriteRanking(counts, file, stop);
+  engine.LetThreadsGo();
+  file.ReplaceRanking();
 }
 
 }  // namespace mvz::records

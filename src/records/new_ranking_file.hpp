@@ -12,30 +12,31 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/data_file_place.hpp"
-#include "mvz/file_handle.hpp"
+#include "engine/engine.hpp"
+#include "records/ranking_place.hpp"
+#include "system/file_handle.hpp"
+#include "system/stop_check.hpp"
 
 namespace mvz::records {
 
-class NewRankingFile {
+class NewRankingFile final : public engine::ByteSink {
  public:
-  // The bytes between starts of their write-back.
-  static constexpr off_t DefaultWriteBackStep = off_t{2} << 20;
-
   // The ranking at `place` (decided when the run began, in `dataDirectory`)
   // must still be there (CheckRankingStillThere), or nothing is created. The
   // new file takes the permission bits and owner the old one had then.
-  NewRankingFile(const DataFilePlace& place, int dataDirectory, off_t writeBackStep = DefaultWriteBackStep);
+  NewRankingFile(const DataFilePlace& place, int dataDirectory);
   NewRankingFile(const NewRankingFile&) = delete;
   NewRankingFile& operator=(const NewRankingFile&) = delete;
   // A file that has not replaced the ranking is removed (or, without a
   // name, simply let go).
-  ~NewRankingFile();
+  ~NewRankingFile() override;
 
   // Writes `bytes` at the end of what has been written, or ends the run with
-  // run-time error 101. Every few MiB the disk is told to start on them, so
-  // the final flush has little left to wait for.
-  void Append(std::string_view bytes);
+  // run-time error 101.
+  void Append(std::string_view bytes) override;
+  // Tells the disk to start on what has been written, so that the final
+  // flush has little left to wait for.
+  void StartWriteBack(std::uint64_t from, std::uint64_t to) override;
 
   // Gives the file the old ranking's owner (where allowed) and permission
   // bits, flushes it to the disk, puts it in the old one's place and flushes
@@ -49,13 +50,18 @@ class NewRankingFile {
 
   const DataFilePlace& place_;
   int directory_;  // place_'s folder
-  off_t writeBackStep_;
   struct stat old_ {};
-  FileHandle file_;
+  system::FileHandle file_;
   std::string name_;  // empty while the file has no name
   off_t written_ = 0;
-  off_t sentToDisk_ = 0;  // bytes whose write-back has been started
   bool replaced_ = false;
 };
+
+// Replaces the ranking at `place` (decided when the run began in
+// `dataDirectory`) with the ranking of `counts`, which `engine` writes into a
+// NewRankingFile. It is the engine's last pass: its threads are let go while
+// the new ranking is flushed to the disk.
+void WriteNewRanking(engine::Engine& engine, const engine::RegisterCounts& counts, const DataFilePlace& place,
+                     int dataDirectory, const system::StopCheck& stop = {});
 
 }  // namespace mvz::records

@@ -9,18 +9,14 @@
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
+#include "records/ranking.hpp"
 
 namespace mvz::records {
 
 FoundRanking FindRanking(int dataDirectory) {
-  terminal::FoundFile found = FindDataFile(dataDirectory, RankingFileName);
-  const int fd = terminal::OpenFound(found, O_RDONLY);
-  if (fd < 0) {
-    const int error = errno;
-    throw FileError(OpenErrorCode(error, ErrorCode::DiskRead), dataDirectory, RankingFileName, error);
-  }
+  system::FoundFile found = FindDataFile(dataDirectory, RankingFileName);
   FoundRanking ranking;
-  ranking.file = FileHandle(fd);
+  ranking.file = OpenFoundDataFile(found, O_RDONLY, dataDirectory, RankingFileName);
   ranking.place.folder = std::move(found.folder);
   ranking.place.name = found.name;
   ranking.place.found = found.status;
@@ -34,11 +30,12 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
     struct stat now {};
     if (fstatat(dataDirectory, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
       const int error = errno;
-      throw FileError(OpenErrorCode(error, ErrorCode::DiskRead), dataDirectory, RankingFileName, error);
+      throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskRead), dataDirectory, RankingFileName,
+                              error);
     }
-    if (terminal::IdentityOf(now) != terminal::IdentityOf(*place.link)) {
+    if (system::IdentityOf(now) != system::IdentityOf(*place.link)) {
       throw RunError(ErrorCode::FileAccessDenied,
-                     FileInFolder(RankingFileName, dataDirectory) + ": " +
+                     system::FileInFolder(RankingFileName, dataDirectory) + ": " +
                          Translated("no longer the link it was when the test began, so the ranking was not "
                                     "replaced (the next test brings it up to date); the result is in MVZ.DAD"));
     }
@@ -46,15 +43,11 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
   struct stat there {};
   if (fstatat(place.folder.Get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
     const int error = errno;
-    throw FileError(OpenErrorCode(error, ErrorCode::DiskRead), place.folder.Get(), place.name, error);
+    throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskRead), place.folder.Get(), place.name, error);
   }
   if (S_ISDIR(there.st_mode)) {
-    throw FileError(ErrorCode::FileAccessDenied, place.folder.Get(), place.name, EISDIR);
+    throw system::FileError(ErrorCode::FileAccessDenied, place.folder.Get(), place.name, EISDIR);
   }
-}
-
-FileHandle OpenRankingAt(const DataFilePlace& place) {
-  return OpenDataFile(place.folder.Get(), place.name, O_RDONLY);
 }
 
 }  // namespace mvz::records

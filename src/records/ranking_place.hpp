@@ -1,16 +1,30 @@
 // Where the ranking really lives, decided once when the run begins. MVZ.SAI
 // may be the candidate's own symbolic link: the link is kept, and the file
-// it points to is the one a rebuild replaces, in that file's own folder.
+// it points to is the one a rebuild replaces, in that file's own folder. The
+// program never looks the way there up again.
 #pragma once
 
-#include "mvz/data_file_place.hpp"
-#include "mvz/file_handle.hpp"
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "system/file_handle.hpp"
 
 namespace mvz::records {
 
+struct DataFilePlace {
+  system::FileHandle folder;  // the folder that holds the file itself (O_PATH)
+  std::string name;           // its name there
+  struct stat found {};       // the file as it was then: identity, owner, group, mode
+  // When the name in the data folder was the user's own link to the file:
+  // that link as it was then, to tell later whether it still stands.
+  std::optional<struct stat> link;
+};
+
 struct FoundRanking {
   DataFilePlace place;
-  FileHandle file;  // the ranking found there, open for reading
+  system::FileHandle file;  // the ranking found there, open for reading
 };
 
 // MVZ.SAI in `dataDirectory`, or the file the candidate's own link there
@@ -26,9 +40,5 @@ FoundRanking FindRanking(int dataDirectory);
 // date). Whatever else stands at the name by now is replaced as a name: the
 // rename never follows it.
 void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory);
-
-// The ranking in its place opened anew for reading (run-time error 2 when it
-// is gone).
-FileHandle OpenRankingAt(const DataFilePlace& place);
 
 }  // namespace mvz::records

@@ -2,21 +2,23 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
-#include "terminal/file_lookup.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/file_error.hpp"
+#include "system/file_lookup.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -37,10 +39,10 @@ flock WholeFileWriteLock() {
 // True once the lock is ours, false while another holds it.
 bool TryLock(int fd, int dataDirectory) {
   flock lock = WholeFileWriteLock();
-  if (terminal::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
+  if (system::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
   const int error = errno;
   if (error == EAGAIN || error == EACCES) return false;
-  throw FileError(OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, LockFileName, error);
+  throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, LockFileName, error);
 }
 
 // True when `user` belongs to `group`, by the user database.
@@ -67,9 +69,9 @@ bool MayWriteByBits(uid_t user, const struct stat& status) {
 }
 
 // A new lock file, made only by this run, or none (errno says why).
-FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) {
+system::FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) {
   const std::string name(LockFileName);
-  FileHandle file(terminal::RetryOnInterrupt([&] {
+  system::FileHandle file(system::RetryOnInterrupt([&] {
     return openat(dataDirectory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }));
   if (!file.IsOpen()) return file;
@@ -77,12 +79,12 @@ FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) 
   // register's where this user may give it that; otherwise its group is
   // let in nowhere.
   mode_t mode = LockFileModeFor(registerStatus.st_mode);
-  if (StatusOf(file.Get()).st_gid != registerStatus.st_gid &&
+  if (system::StatusOf({file.Get(), dataDirectory, LockFileName}).st_gid != registerStatus.st_gid &&
       fchown(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) != 0) {
     mode &= ~static_cast<mode_t>(0070);
   }
   if (fchmod(file.Get(), mode) != 0) {
-    throw FileError(ErrorCode::DiskWrite, dataDirectory, LockFileName, errno);
+    throw system::FileError(ErrorCode::DiskWrite, dataDirectory, LockFileName, errno);
   }
   return file;
 }
@@ -90,18 +92,18 @@ FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) 
 // The lock file open for reading and writing, or none when this user may
 // not use it (it lets readers in, it is another user's link, or this user
 // may not open it).
-FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
+system::FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
-    const terminal::Lookup lookup = terminal::LookUpOnce(dataDirectory, LockFileName);
+    const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
     if (!lookup.found && lookup.error == ENOENT) {
-      FileHandle made = CreateLockFile(dataDirectory, registerStatus);
+      system::FileHandle made = CreateLockFile(dataDirectory, registerStatus);
       if (made.IsOpen() || errno != EEXIST) return made;
       continue;  // another run made it just now
     }
     if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) return {};
     const bool mine = lookup.found->status.st_uid == geteuid();
     if (!mine && !LockFileFlaw(lookup.found->status, registerStatus).empty()) return {};
-    FileHandle file(terminal::OpenFound(*lookup.found, O_RDWR));
+    system::FileHandle file(system::OpenFound(*lookup.found, O_RDWR));
     // Our own lock file gets the bits the register's calls for now.
     if (file.IsOpen() && mine) (void)fchmod(file.Get(), LockFileModeFor(registerStatus.st_mode));
     return file;
@@ -111,8 +113,9 @@ FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
 
 // True when `fd` is the file that the name stands for now.
 bool StillTheLockFile(int fd, int dataDirectory) {
-  const auto now = terminal::LookUpOnce(dataDirectory, LockFileName);
-  return now.found && terminal::IdentityOf(now.found->status) == terminal::IdentityOf(StatusOf(fd));
+  const auto now = system::LookUpOnce(dataDirectory, LockFileName);
+  return now.found &&
+         system::IdentityOf(now.found->status) == system::IdentityOf(system::StatusOf({fd, dataDirectory, LockFileName}));
 }
 
 }  // namespace
@@ -147,14 +150,14 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
   int waitedMs = 0;
   int pauseMs = 1;
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
-    FileHandle file = OpenLockFile(dataDirectory, registerStatus);
+    system::FileHandle file = OpenLockFile(dataDirectory, registerStatus);
     if (!file.IsOpen()) return;
     while (!TryLock(file.Get(), dataDirectory)) {
       if (waitedMs >= patienceMs) return;
       if (busy) {
         busy(pauseMs);
       } else {
-        poll(nullptr, 0, pauseMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       }
       waitedMs += pauseMs;
       pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);

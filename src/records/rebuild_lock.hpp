@@ -19,16 +19,12 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/file_handle.hpp"
+#include "records/ranking.hpp"
+#include "system/file_handle.hpp"
 
 namespace mvz::records {
 
 inline constexpr std::string_view LockFileName = "MVZ.LCK";
-
-// Called while another run holds the lock, before it is tried again: waits
-// `pauseMs` milliseconds (the caller shows why, and may end the run from
-// there on a key or a signal). Without one the wait is a plain pause.
-using BusyWait = std::function<void(int pauseMs)>;
 
 // The pauses between two tries of a lock that is held grow from 1 ms to
 // this: a rebuild is usually over in a few milliseconds, and a lock held
@@ -68,7 +64,7 @@ class RebuildLock {
   [[nodiscard]] bool Held() const { return file_.IsOpen(); }
 
  private:
-  FileHandle file_;
+  system::FileHandle file_;
 };
 
 }  // namespace mvz::records

@@ -8,69 +8,107 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "mvz/run_error.hpp"
-#include "records/data_files.hpp"
-#include "records/durable_write.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/end_of_text.hpp"
+#include "system/file_error.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
 
 constexpr off_t MarkSearchLength = 128;
 
-[[noreturn]] void WriteFailed(int error) { throw FileError(ErrorCode::DiskWrite, AT_FDCWD, RegisterFileName, error); }
+[[noreturn]] void WriteFailed(const system::NamedFile& file, int error) { throw file.Error(ErrorCode::DiskWrite, error); }
 
 // Reads exactly `length` bytes at `offset` into `into`.
-void ReadAt(int fd, char* into, std::size_t length, off_t offset) {
+void ReadAt(const system::NamedFile& file, char* into, std::size_t length, off_t offset) {
   while (length > 0) {
-    const ssize_t count = terminal::RetryOnInterrupt([&] { return pread(fd, into, length, offset); });
-    if (count <= 0) throw FileError(ErrorCode::DiskRead, AT_FDCWD, RegisterFileName, count < 0 ? errno : EIO);
+    const ssize_t count = system::RetryOnInterrupt([&] { return pread(file.fd, into, length, offset); });
+    if (count <= 0) throw file.Error(ErrorCode::DiskRead, count < 0 ? errno : EIO);
     into += count;
     length -= static_cast<std::size_t>(count);
     offset += count;
   }
 }
 
+// The end of the data as it looks now: its length and its last bytes (at most
+// MarkSearchLength of them).
+struct DataEnd {
+  off_t length = 0;
+  off_t tailStart = 0;
+  std::array<char, MarkSearchLength> tail{};
+  std::size_t tailLength = 0;
+};
+
+DataEnd LookAtTheEnd(const system::NamedFile& file) {
+  DataEnd end;
+  end.length = system::StatusOf(file).st_size;
+  end.tailStart = std::max<off_t>(0, end.length - MarkSearchLength);
+  end.tailLength = static_cast<std::size_t>(end.length - end.tailStart);
+  ReadAt(file, end.tail.data(), end.tailLength, end.tailStart);
+  return end;
+}
+
+// Another candidate's line may be in the middle of its one write: the file
+// grows a page at a time, so a reader can see the first part of a line
+// without its end. Such an end is looked at again; only one that stays the
+// same for EndSettles gets a line end of ours (else a blank line would follow
+// the other candidate's). A writer that never ends its line is given up on
+// after LongestEndWatch.
+constexpr std::chrono::milliseconds EndLookPause{2};
+constexpr std::chrono::milliseconds EndSettles{20};
+constexpr std::chrono::milliseconds LongestEndWatch{200};
+
 // What the end of the data needs before a new line can follow it, with a
 // character 26 among the last 128 bytes blanked out first.
-std::string_view LineEndNeeded(int fd) {
-  const off_t length = StatusOf(fd).st_size;
-  if (length == 0) return {};
-  const off_t tailStart = std::max<off_t>(0, length - MarkSearchLength);
-  std::array<char, MarkSearchLength> tail{};
-  const auto tailLength = static_cast<std::size_t>(length - tailStart);
-  ReadAt(fd, tail.data(), tailLength, tailStart);
-  const auto* mark = std::find(tail.data(), tail.data() + tailLength, EndOfDataMark);
-  if (mark != tail.data() + tailLength) {
-    // Everyone who appends sees the mark until it is blanked, and blanks the
-    // same bytes with the same ones, so two candidates at once do no harm.
-    std::string blanks(static_cast<std::size_t>(tail.data() + tailLength - mark), ' ');
-    blanks.back() = '\n';
-    if (!terminal::WriteAll(fd, blanks, tailStart + (mark - tail.data()))) WriteFailed(errno);
-    return {};
+std::string_view LineEndNeeded(const system::NamedFile& file) {
+  const auto started = std::chrono::steady_clock::now();
+  auto unchangedSince = started;
+  off_t lengthSeen = -1;
+  for (;;) {
+    const DataEnd end = LookAtTheEnd(file);
+    if (end.length == 0) return {};
+    const char* const tail = end.tail.data();
+    const auto* mark = std::find(tail, tail + end.tailLength, system::EndOfTextMark);
+    if (mark != tail + end.tailLength) {
+      // Everyone who appends sees the mark until it is blanked, and blanks the
+      // same bytes with the same ones, so two candidates at once do no harm.
+      std::string blanks(static_cast<std::size_t>(tail + end.tailLength - mark), ' ');
+      blanks.back() = '\n';
+      if (!system::WriteAll(file.fd, blanks, end.tailStart + (mark - tail))) WriteFailed(file, errno);
+      return {};
+    }
+    const char last = tail[end.tailLength - 1];
+    if (last == '\n') return {};
+    const auto now = std::chrono::steady_clock::now();
+    if (end.length != lengthSeen) {
+      lengthSeen = end.length;
+      unchangedSince = now;
+    } else if (now - unchangedSince >= EndSettles || now - started >= LongestEndWatch) {
+      return last == '\r' ? "\n" : "\r\n";
+    }
+    std::this_thread::sleep_for(EndLookPause);
   }
-  const char last = tail[tailLength - 1];
-  if (last == '\n') return {};
-  if (last == '\r') return "\n";
-  return "\r\n";
 }
 
 // Asks for the room `length` more bytes take at the end, so that the write
 // does not stop short: the file-size limit, then the blocks themselves.
-void MakeRoom(int fd, std::size_t length) {
-  const off_t end = StatusOf(fd).st_size;
+void MakeRoom(const system::NamedFile& file, std::size_t length) {
+  const off_t end = system::StatusOf(file).st_size;
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<rlim_t>(end) + length > limit.rlim_cur) {
-    WriteFailed(EFBIG);
+    WriteFailed(file, EFBIG);
   }
   // Blocks past the end that the line will fill; a file system that cannot
   // reserve them beforehand is simply written.
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(length)) != 0 && errno != EOPNOTSUPP &&
+  if (fallocate(file.fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(length)) != 0 && errno != EOPNOTSUPP &&
       errno != ENOSYS && errno != EINTR) {
-    WriteFailed(errno);
+    WriteFailed(file, errno);
   }
 }
 
@@ -80,28 +118,29 @@ void TakeBack(int fd, off_t written) {
   const off_t ours = lseek(fd, 0, SEEK_CUR);
   struct stat now {};
   if (written <= 0 || ours < written || fstat(fd, &now) != 0 || now.st_size != ours) return;
-  if (ftruncate(fd, ours - written) == 0) (void)SyncToDisk(fd);
+  if (ftruncate(fd, ours - written) == 0) (void)system::SyncToDisk(fd);
 }
 
 }  // namespace
 
-void AppendRegisterLine(int fd, std::string_view line) {
+void AppendRegisterLine(const system::NamedFile& file, std::string_view line) {
+  const int fd = file.fd;
   // Blanks are written where they belong, the line at the end, whatever the
   // end is by the time it is written.
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) WriteFailed(errno);
-  std::string bytes(LineEndNeeded(fd));
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) WriteFailed(file, errno);
+  std::string bytes(LineEndNeeded(file));
   bytes += line;
-  MakeRoom(fd, bytes.size());
-  if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(errno);
+  MakeRoom(file, bytes.size());
+  if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(file, errno);
   // One write: split in two, another candidate's line could land between.
-  const ssize_t written = terminal::RetryOnInterrupt([&] { return write(fd, bytes.data(), bytes.size()); });
-  if (written == static_cast<ssize_t>(bytes.size()) && SyncToDisk(fd)) return;
+  const ssize_t written = system::RetryOnInterrupt([&] { return write(fd, bytes.data(), bytes.size()); });
+  if (written == static_cast<ssize_t>(bytes.size()) && system::SyncToDisk(fd)) return;
   const int error = written < 0 ? errno : written < static_cast<ssize_t>(bytes.size()) ? ENOSPC : errno;
   // If even taking it back fails there is nothing better left to do than to
   // report the write error.
   TakeBack(fd, std::max<ssize_t>(written, 0));
-  WriteFailed(error);
+  WriteFailed(file, error);
 }
 
 }  // namespace mvz::records

@@ -5,10 +5,12 @@
 
 #include <string_view>
 
+#include "system/file_error.hpp"
+
 namespace mvz::records {
 
 // Appends `line` (which carries its own line end) to the register open for
-// reading and writing as `fd`. The line goes in with a single write at the
+// reading and writing as `file`. The line goes in with a single write at the
 // end of the file (O_APPEND), which the kernel never mixes with another
 // writer's, and nothing already in the file is ever cut: it may be another
 // candidate's line.
@@ -23,6 +25,6 @@ namespace mvz::records {
 // still stop short, or its flush to disk fail, what it wrote is taken back
 // while it is still the end of the file, and the run ends with run-time
 // error 101.
-void AppendRegisterLine(int fd, std::string_view line);
+void AppendRegisterLine(const system::NamedFile& file, std::string_view line);
 
 }  // namespace mvz::records

@@ -12,7 +12,8 @@ constexpr std::string_view MessageLabel = "MENSAGEM : ";
 
 }  // namespace
 
-void PrintReport(const RunState& state, terminal::Console& console, terminal::Printer& printer) {
+void PrintReport(RunState& state, terminal::Console& console, terminal::Printer& printer,
+                 const CandidateCounter& loadRanking) {
   // The screen stays blank while the paper is printed.
   console.WriteLine();
   console.WriteLine();
@@ -25,6 +26,9 @@ void PrintReport(const RunState& state, terminal::Console& console, terminal::Pr
   printer.WriteLine();
   WriteNameLines(state, paper);
   WriteScoreBlocks(state, paper);
+  // Afresh, just before the rank line: a ranking gone or damaged by now
+  // ends the run with the report printed up to the total block.
+  state.candidateCount = loadRanking();
   WriteRankLines(state, paper);
 
   console.ClearScreen();

@@ -3,13 +3,16 @@
 
 #include "mvz/run_state.hpp"
 #include "terminal/console.hpp"
+#include "results/result_screen.hpp"
 #include "terminal/printer.hpp"
 
 namespace mvz::results {
 
-// Blanks the screen and sends the 26-line report to the printer. Sets
-// candidateCount afresh from the ranking on disk; leaves the colour at light
-// cyan. A printer fault ends the run with the printer's run-time error.
-void PrintReport(const RunState& state, terminal::Console& console, terminal::Printer& printer);
+// Blanks the screen and sends the 26-line report to the printer, with
+// candidateCount set afresh by `loadRanking` just before the rank line;
+// leaves the colour at light cyan. A printer fault ends the run with the
+// printer's run-time error.
+void PrintReport(RunState& state, terminal::Console& console, terminal::Printer& printer,
+                 const CandidateCounter& loadRanking);
 
 }  // namespace mvz::results

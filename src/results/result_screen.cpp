@@ -15,14 +15,19 @@ constexpr int VerdictRow = 12;
 
 }  // namespace
 
-void ShowResults(const RunState& state, terminal::Console& console, terminal::Printer& printer) {
+void ShowResults(RunState& state, terminal::Console& console, terminal::Printer& printer,
+                 const CandidateCounter& loadRanking) {
   console.ClearScreen();
   console.SetTextColor(Colour::White);
   console.WriteLine();
   ScreenSheet sheet(console);
   WriteNameLines(state, sheet);
   WriteScoreBlocks(state, sheet);
+  // Rows 1 to 19 are drawn when the ranking is read: a ranking that fails
+  // to read ends the run with them on the screen.
   console.SetTextColor(Colour::Magenta);
+  console.Flush();
+  state.candidateCount = loadRanking();
   WriteRankLines(state, sheet);
   console.WriteLine();
 
@@ -31,7 +36,7 @@ void ShowResults(const RunState& state, terminal::Console& console, terminal::Pr
   console.SetTextColor(Colour::LightGrey);
   console.WriteText(PrintQuestion);
   const char printAnswer = console.ReadLetterLine();
-  if (printAnswer == 'S') PrintReport(state, console, printer);
+  if (printAnswer == 'S') PrintReport(state, console, printer, loadRanking);
 
   console.ClearScreen();
   console.SetTextColor(Colour::LightCyan);

@@ -1,15 +1,15 @@
 #include "terminal/console.hpp"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
+#include "system/deadline.hpp"
+#include "system/number_syntax.hpp"
+#include "system/readiness.hpp"
 #include "terminal/character_kind.hpp"
 #include "terminal/line_editor.hpp"
-#include "terminal/number_syntax.hpp"
 #include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
@@ -65,6 +65,26 @@ void Console::WriteLine(std::string_view text) {
   screen_.NewLine();
 }
 
+void Console::AfterWait(WaitEnd end) {
+  switch (end) {
+    case WaitEnd::Ready:
+    case WaitEnd::Timeout:
+    case WaitEnd::Stop:  // thrown where it is seen (StopSignal)
+      return;
+    case WaitEnd::Interrupt:
+      throw CtrlBreak{};
+    case WaitEnd::InputClosed:
+      throw InputEnded();
+    case WaitEnd::Suspend:
+      HandOver();
+      keys_.Suspend();
+      [[fallthrough]];
+    case WaitEnd::Repaint:
+      renderer_.Invalidate();
+      return;
+  }
+}
+
 std::string Console::ReadLine() {
   started_ = true;
   WaitForLargeEnoughWindow();
@@ -72,23 +92,13 @@ std::string Console::ReadLine() {
   keys_.LineWaitBegins();
   LineEditor editor(screen_, set_);
   for (;;) {
-    switch (editor.Feed(keys_.NextKey())) {
-      case EditOutcome::Editing:
-        break;
-      case EditOutcome::Done:
-        return editor.Line();
-      case EditOutcome::EndOfInput:
-        throw InputEnded();
-      case EditOutcome::Interrupt:
-        throw CtrlBreak{};
-      case EditOutcome::Suspend:
-        HandOver();
-        keys_.Suspend();
-        [[fallthrough]];
-      case EditOutcome::Repaint:
-        renderer_.Invalidate();
-        WaitForLargeEnoughWindow();  // a resize may have made it too small
-        break;
+    const Key key = keys_.NextKey();
+    if (const std::optional<WaitEnd> end = editor.Feed(key)) {
+      if (*end == WaitEnd::Ready) return editor.Line();
+      AfterWait(*end);  // the input has ended: the run ends with it
+    } else if (!key.IsKey()) {
+      AfterWait(key.end);
+      WaitForLargeEnoughWindow();  // a resize may have made it too small
     }
     if (!keys_.HasKeysAtHand()) Flush();
   }
@@ -99,20 +109,11 @@ void Console::WaitForLargeEnoughWindow() {
   for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
     Send(SmallWindowNotice(*size, output_.Traits().erasesWithBackground));
     noticeShown = true;
-    // Only a resize, a stop or the end of the input end the wait.
-    for (bool resized = false; !resized;) {
-      switch (keys_.NextKey().kind) {
-        case KeyKind::Repaint: resized = true; break;
-        case KeyKind::Interrupt: throw CtrlBreak{};
-        case KeyKind::InputClosed: throw InputEnded();
-        case KeyKind::Suspend:
-          HandOver();
-          keys_.Suspend();
-          resized = true;
-          break;
-        default: break;
-      }
-    }
+    // Only a resize, a stop or the end of the input end the wait: keys typed
+    // meanwhile are dropped.
+    Key key = keys_.NextKey();
+    while (key.IsKey()) key = keys_.NextKey();
+    AfterWait(key.end);
   }
   if (noticeShown) renderer_.Invalidate();
 }
@@ -127,14 +128,14 @@ std::int16_t Console::ReadNumber() {
     std::string_view rest(pendingLine_);
     rest.remove_prefix(pendingAt_);
     std::size_t start = 0;
-    while (start < rest.size() && IsBlank(rest[start])) ++start;
+    while (start < rest.size() && system::IsBlank(rest[start])) ++start;
     if (start == rest.size()) {  // the line has ended: wait for another
       lineOpen_ = false;
       continue;
     }
     std::size_t end = start;
-    while (end < rest.size() && !IsBlank(rest[end])) ++end;
-    if (auto number = ParseNumberWord(rest.substr(start, end - start))) {
+    while (end < rest.size() && !system::IsBlank(rest[end])) ++end;
+    if (auto number = system::ParseNumberWord(rest.substr(start, end - start))) {
       pendingAt_ += end;
       return *number;
     }
@@ -233,33 +234,18 @@ void Console::ShowBreak() {
   Flush();
 }
 
-KeyInput::DeviceWake KeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
-  // Without a keyboard of its own (a test's script) only the device is watched.
-  pollfd watched{fd, events, 0};
-  for (;;) {
-    const int ready = poll(&watched, 1, timeoutMs);
-    if (ready > 0) return DeviceWake::Ready;
-    if (ready == 0) return DeviceWake::Timeout;
-    if (errno != EINTR) return DeviceWake::Ready;  // let the device's own call report it
-  }
+WaitEnd KeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
+  return system::WaitUntilReady(fd, events, timeoutMs) ? WaitEnd::Ready : WaitEnd::Timeout;
 }
 
 bool Console::WaitForDevice(int fd, short events, int timeoutMs) {
+  const system::Deadline deadline = system::Deadline::In(timeoutMs);
   for (;;) {
-    switch (keys_.WaitForDevice(fd, events, timeoutMs)) {
-      case KeyInput::DeviceWake::Ready: return true;
-      case KeyInput::DeviceWake::Timeout: return false;
-      case KeyInput::DeviceWake::Interrupt: throw CtrlBreak{};
-      case KeyInput::DeviceWake::Suspend:
-        HandOver();
-        keys_.Suspend();
-        [[fallthrough]];
-      case KeyInput::DeviceWake::Repaint:
-        // The wait starts over, which a resumed program may well afford.
-        renderer_.Invalidate();
-        Flush();
-        break;
-    }
+    const WaitEnd end = keys_.WaitForDevice(fd, events, deadline.MillisecondsLeft());
+    if (end == WaitEnd::Ready) return true;
+    if (end == WaitEnd::Timeout) return false;
+    AfterWait(end);
+    Flush();  // the picture again, while the wait goes on
   }
 }
 

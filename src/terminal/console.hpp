@@ -14,6 +14,7 @@
 #include "terminal/renderer.hpp"
 #include "terminal/screen.hpp"
 #include "terminal/terminal_traits.hpp"
+#include "terminal/wait_end.hpp"
 #include "terminal/window_size.hpp"
 
 namespace mvz::terminal {
@@ -33,13 +34,13 @@ class KeyInput {
   // already handed the terminal back and repaints afterwards.
   virtual void Suspend() {}
 
-  enum class DeviceWake { Ready, Timeout, Interrupt, Suspend, Repaint };
   // Waits until `fd` (a printer, say) is ready for the poll `events`, or
-  // `timeoutMs` pass (negative: no limit; `fd` -1: only the time). The keys
-  // and signals that end a line wait end this one too: Ctrl-C and SIGINT give
-  // Interrupt, SIGTERM and SIGHUP throw StopSignal. Keys typed meanwhile are
-  // kept for the next line.
-  virtual DeviceWake WaitForDevice(int fd, short events, int timeoutMs);
+  // `timeoutMs` pass (negative: no limit; `fd` -1: only the time): Ready or
+  // Timeout. The keys and signals that end a line wait end this one too
+  // (Interrupt, Suspend, Repaint; SIGTERM and SIGHUP throw StopSignal). Keys
+  // typed meanwhile are kept for the next line. Without a keyboard of its
+  // own (a test's script) only the device is watched.
+  virtual WaitEnd WaitForDevice(int fd, short events, int timeoutMs);
 };
 
 // Where the console's bytes go: the terminal, or a test's buffer.
@@ -124,6 +125,11 @@ class Console {
 
  private:
   std::string ReadLine();
+  // What every wait does when it ended for another reason than the one it
+  // waited for: Ctrl-C and the input's end end the run; Ctrl-Z gives the
+  // terminal back until the program is continued; after that or a repaint,
+  // the whole picture is drawn again at the next flush.
+  void AfterWait(WaitEnd end);
   // Everything the program sends goes through here: the first bytes take
   // the terminal's screen (its alternate screen, where there is one).
   void Send(std::string_view bytes);

@@ -18,44 +18,9 @@ constexpr unsigned char DEL = 0x7F;
 
 void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
   switch (state_) {
-    case State::Ground:
-      Ground(byte, out);
-      return;
-    case State::Utf8:
-      switch (utf8_.Feed(byte)) {
-        case Utf8Decoder::Step::NeedMore:
-          if (sequenceLength_ < sequence_.size()) sequence_[sequenceLength_++] = byte;
-          return;
-        case Utf8Decoder::Step::Character:
-          out.push_back(Key{KeyKind::Character, utf8_.Codepoint()});
-          break;
-        case Utf8Decoder::Step::Refused:
-          Stray(out, byte);  // a malformed character
-          break;
-        case Utf8Decoder::Step::BrokenOff:
-          Stray(out);  // a broken sequence
-          state_ = State::Ground;
-          Ground(byte, out);
-          return;
-      }
-      state_ = State::Ground;
-      return;
-    case State::Escape:
-      if (byte == '[') {
-        state_ = State::Csi;
-      } else if (byte == 'O') {
-        state_ = State::Ss3;
-      } else if (byte < 0x20) {
-        // Esc, then a key of its own: Enter, Ctrl-C, another Esc...
-        out.push_back(Key{KeyKind::Escape});
-        state_ = State::Ground;
-        Ground(byte, out);
-      } else if (byte >= 0x80 && set_ == CharacterSet::Utf8 && utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) {
-        state_ = State::AltUtf8;  // Alt and a letter beyond ASCII: the rest of it goes too
-      } else {
-        state_ = State::Ground;  // Alt and a character: nothing to do here
-      }
-      return;
+    case State::Ground: Ground(byte, out); return;
+    case State::Utf8: InUtf8(byte, out); return;
+    case State::Escape: AfterEscape(byte, out); return;
     case State::AltUtf8: {
       const Utf8Decoder::Step step = utf8_.Feed(byte);
       if (step == Utf8Decoder::Step::NeedMore) return;
@@ -63,20 +28,59 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
       if (step == Utf8Decoder::Step::BrokenOff) Ground(byte, out);  // not part of it
       return;
     }
-    case State::Csi:
-      if (byte == '[') {
-        state_ = State::CsiLinux;  // ESC [ [ A: the Linux console's F1..F5
-      } else if (byte >= 0x40 && byte <= 0x7E) {
-        state_ = State::Ground;  // final byte: the whole sequence is ignored
-      } else if (byte < 0x20 || byte > 0x7E) {
-        state_ = State::Ground;  // not a sequence after all
-        Ground(byte, out);
-      }
-      return;
+    case State::Csi: InSequence(byte, out); return;
     case State::CsiLinux:
     case State::Ss3:
       state_ = State::Ground;
       return;
+  }
+}
+
+void KeyDecoder::InUtf8(unsigned char byte, std::deque<Key>& out) {
+  switch (utf8_.Feed(byte)) {
+    case Utf8Decoder::Step::NeedMore:
+      if (sequenceLength_ < sequence_.size()) sequence_[sequenceLength_++] = byte;
+      return;
+    case Utf8Decoder::Step::Character:
+      out.push_back(Key{KeyKind::Character, utf8_.Codepoint()});
+      break;
+    case Utf8Decoder::Step::Refused:
+      Stray(out, byte);  // a malformed character
+      break;
+    case Utf8Decoder::Step::BrokenOff:
+      Stray(out);  // a broken sequence
+      state_ = State::Ground;
+      Ground(byte, out);
+      return;
+  }
+  state_ = State::Ground;
+}
+
+void KeyDecoder::AfterEscape(unsigned char byte, std::deque<Key>& out) {
+  if (byte == '[') {
+    state_ = State::Csi;
+  } else if (byte == 'O') {
+    state_ = State::Ss3;
+  } else if (byte < 0x20) {
+    // Esc, then a key of its own: Enter, Ctrl-C, another Esc...
+    out.push_back(Key{KeyKind::Escape});
+    state_ = State::Ground;
+    Ground(byte, out);
+  } else if (byte >= 0x80 && set_ == CharacterSet::Utf8 && utf8_.Feed(byte) == Utf8Decoder::Step::NeedMore) {
+    state_ = State::AltUtf8;  // Alt and a letter beyond ASCII: the rest of it goes too
+  } else {
+    state_ = State::Ground;  // Alt and a character: nothing to do here
+  }
+}
+
+void KeyDecoder::InSequence(unsigned char byte, std::deque<Key>& out) {
+  if (byte == '[') {
+    state_ = State::CsiLinux;  // ESC [ [ A: the Linux console's F1..F5
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    state_ = State::Ground;  // final byte: the whole sequence is ignored
+  } else if (byte < 0x20 || byte > 0x7E) {
+    state_ = State::Ground;  // not a sequence after all
+    Ground(byte, out);
   }
 }
 
@@ -138,19 +142,19 @@ void KeyDecoder::Ground(unsigned char byte, std::deque<Key>& out) {
       out.push_back(Key{KeyKind::Character, U' '});
       return;
     case CtrlL:
-      out.push_back(Key{KeyKind::Repaint});
+      out.push_back(Key::Ending(WaitEnd::Repaint));
       return;
     case ESC:
       state_ = State::Escape;
       return;
     case CtrlC:
-      out.push_back(Key{KeyKind::Interrupt});
+      out.push_back(Key::Ending(WaitEnd::Interrupt));
       return;
     case CtrlD:
       out.push_back(Key{KeyKind::EndOfFile});
       return;
     case CtrlZ:
-      out.push_back(Key{KeyKind::Suspend});
+      out.push_back(Key::Ending(WaitEnd::Suspend));
       return;
     default:
       return;  // other control codes and stray bytes mean nothing here

@@ -8,25 +8,28 @@
 
 #include "terminal/character_set.hpp"
 #include "terminal/utf8.hpp"
+#include "terminal/wait_end.hpp"
 
 namespace mvz::terminal {
 
 enum class KeyKind : std::uint8_t {
-  Character,    // a character, in `character` (Tab gives a blank)
-  Enter,        // CR or LF; an LF right after a CR belongs to it
-  Backspace,    // BS or DEL
-  Escape,       // a lone Esc: erases the whole line
-  Interrupt,    // Ctrl-C: Ctrl-Break
-  Suspend,      // Ctrl-Z, or SIGTSTP
-  EndOfFile,    // Ctrl-D: ends the input when typed on an empty line
-  InputClosed,  // the input has run dry (a pipe or a file at its end, a hung-up terminal)
-  Repaint,      // the terminal's picture was lost (resumed after a stop, resized,
-                // or Ctrl-L after something else wrote on it)
+  Character,  // a character, in `character` (Tab gives a blank)
+  Enter,      // CR or LF; an LF right after a CR belongs to it
+  Backspace,  // BS or DEL
+  Escape,     // a lone Esc: erases the whole line
+  EndOfFile,  // Ctrl-D: ends the input when typed on an empty line
 };
 
+// A key, or (`end` not Ready) the other reason a wait for one ended: Ctrl-C,
+// Ctrl-Z and Ctrl-L come as the reasons their signals give too, and the end
+// of the input as InputClosed.
 struct Key {
   KeyKind kind = KeyKind::Character;
   char32_t character = 0;
+  WaitEnd end = WaitEnd::Ready;
+
+  static constexpr Key Ending(WaitEnd end) { return Key{KeyKind::Character, 0, end}; }
+  [[nodiscard]] constexpr bool IsKey() const { return end == WaitEnd::Ready; }
 
   friend bool operator==(const Key&, const Key&) = default;
 };
@@ -61,6 +64,9 @@ class KeyDecoder {
   enum class State : std::uint8_t { Ground, Utf8, Escape, AltUtf8, Csi, CsiLinux, Ss3 };
 
   void Ground(unsigned char byte, std::deque<Key>& out);
+  void InUtf8(unsigned char byte, std::deque<Key>& out);
+  void AfterEscape(unsigned char byte, std::deque<Key>& out);
+  void InSequence(unsigned char byte, std::deque<Key>& out);  // after ESC [
   // The bytes of a UTF-8 sequence that turned out malformed, and `byte`.
   void Stray(std::deque<Key>& out, int byte = -1);
 

@@ -5,35 +5,26 @@
 
 namespace mvz::terminal {
 
-EditOutcome LineEditor::Feed(const Key& key) {
+std::optional<WaitEnd> LineEditor::Feed(const Key& key) {
+  if (key.end == WaitEnd::InputClosed) {
+    // A last line without its line end still counts as a line.
+    if (typed_.empty()) return WaitEnd::InputClosed;
+    screen_.NewLine();
+    return WaitEnd::Ready;
+  }
+  if (!key.IsKey()) return std::nullopt;  // the console's to handle
   switch (key.kind) {
-    case KeyKind::Character:
-      Insert(key.character);
-      return EditOutcome::Editing;
-    case KeyKind::Backspace:
-      EraseLast();
-      return EditOutcome::Editing;
-    case KeyKind::Escape:
-      EraseAll();
-      return EditOutcome::Editing;
+    case KeyKind::Character: Insert(key.character); break;
+    case KeyKind::Backspace: EraseLast(); break;
+    case KeyKind::Escape: EraseAll(); break;
     case KeyKind::Enter:
       screen_.NewLine();
-      return EditOutcome::Done;
+      return WaitEnd::Ready;
     case KeyKind::EndOfFile:
-      return typed_.empty() ? EditOutcome::EndOfInput : EditOutcome::Editing;
-    case KeyKind::InputClosed:
-      // A last line without its line end still counts as a line.
-      if (typed_.empty()) return EditOutcome::EndOfInput;
-      screen_.NewLine();
-      return EditOutcome::Done;
-    case KeyKind::Interrupt:
-      return EditOutcome::Interrupt;
-    case KeyKind::Suspend:
-      return EditOutcome::Suspend;
-    case KeyKind::Repaint:
-      return EditOutcome::Repaint;
+      if (typed_.empty()) return WaitEnd::InputClosed;
+      break;
   }
-  return EditOutcome::Editing;
+  return std::nullopt;
 }
 
 void LineEditor::Insert(char32_t character) {

@@ -5,6 +5,7 @@
 #include "terminal/character_set.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,15 +18,6 @@ namespace mvz::terminal {
 // A line holds at most this many characters; more are refused.
 inline constexpr std::size_t LineCapacity = 126;
 
-enum class EditOutcome : std::uint8_t {
-  Editing,     // the line goes on
-  Done,        // Enter (or the input ran dry behind some text): Line() is complete
-  EndOfInput,  // no more lines will come
-  Interrupt,   // Ctrl-C
-  Suspend,     // Ctrl-Z
-  Repaint,     // the caller must repaint the terminal
-};
-
 // Every typed character is kept: a two-cell character takes its two cells
 // and counts as one; a combining mark is composed with the character before
 // it (NFC) or kept with it; what has nothing to show (a zero-width space, a
@@ -34,10 +26,12 @@ class LineEditor {
  public:
   explicit LineEditor(Screen& screen, CharacterSet set = CharacterSet::Utf8) : screen_(screen), set_(set) {}
 
-  EditOutcome Feed(const Key& key);
+  // Takes a key, or the end of the input (Key::Ending(WaitEnd::InputClosed)).
+  // Nothing while the line goes on; Ready once Line() is complete (Enter, or
+  // the input ran dry behind some text); InputClosed when no more lines will
+  // come (the input's end, or Ctrl-D, on an empty line).
+  std::optional<WaitEnd> Feed(const Key& key);
   [[nodiscard]] const std::string& Line() const { return text_; }
-  // Characters in the line, a character's marks counted with it.
-  [[nodiscard]] std::size_t Length() const { return typed_.size(); }
 
  private:
   // One character of the line: where its bytes begin in text_, and how many

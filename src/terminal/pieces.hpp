@@ -24,6 +24,16 @@ constexpr Piece Line(Colour colour, std::string_view text) { return {colour, tex
 // `count` empty lines in `colour`.
 constexpr Piece EmptyLines(Colour colour, int count) { return {colour, {}, count}; }
 
+// The words a screen's table of pieces is written in, for its file to take
+// at once (`using namespace terminal::piece_names;`): the colours by name
+// and the three kinds of piece.
+namespace piece_names {
+using enum Colour;
+using terminal::EmptyLines;
+using terminal::Line;
+using terminal::Text;
+}  // namespace piece_names
+
 inline void Draw(Console& console, std::span<const Piece> pieces) {
   for (const Piece& piece : pieces) {
     console.SetTextColor(piece.colour);

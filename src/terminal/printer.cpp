@@ -13,9 +13,10 @@
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
-#include "terminal/message_bytes.hpp"
+#include "system/message_bytes.hpp"
+#include "system/readiness.hpp"
+#include "system/system_calls.hpp"
 #include "terminal/slow_wait.hpp"
-#include "terminal/system_calls.hpp"
 
 namespace mvz::terminal {
 namespace {
@@ -36,13 +37,13 @@ std::string PrinterPathFromEnvironment() {
 
 RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
   return RunError(code,
-                  Formatted(Translated("printer %s: %s; %s"), QuotedName(path_).c_str(), std::strerror(error),
+                  Formatted(Translated("printer %s: %s; %s"), system::QuotedName(path_).c_str(), std::strerror(error),
                             std::string(AdviceFor(code)).c_str()),
                   where);
 }
 
 RunError Printer::Refusal(const char* format, SourcePlace where) const {
-  return RunError(ErrorCode::PrinterWriteFault, Formatted(format, QuotedName(path_).c_str()), where);
+  return RunError(ErrorCode::PrinterWriteFault, Formatted(format, system::QuotedName(path_).c_str()), where);
 }
 
 void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
@@ -54,28 +55,28 @@ void Printer::Open() {
   int fd = -1;
   if (!spoolFile) {
     // A printer named in MVZ_PRINTER is the user's own choice, taken as given.
-    fd = RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
+    fd = system::RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
   } else {
     // The default spool file sits in a folder others may write to: made or
     // opened without following a link, and a link there is looked up once
     // and followed only when it is the user's own.
-    fd = RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
+    fd = system::RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
     // ELOOP for a link as a rule; a sticky folder may refuse with EACCES.
     if (fd < 0 && (errno == ELOOP || errno == EACCES)) {
       const int error = errno;
-      const Lookup lookup = LookUpOnce(AT_FDCWD, path_);
+      const system::Lookup lookup = system::LookUpOnce(AT_FDCWD, path_);
       if (lookup.foreignLinkOwner) {
         throw RunError(ErrorCode::PrinterWriteFault,
                        Formatted(Translated("printer %s: a symbolic link of another user (uid %u), not "
                                             "followed; remove it, or set MVZ_PRINTER to the printer"),
-                                 QuotedName(path_).c_str(), static_cast<unsigned>(*lookup.foreignLinkOwner)));
+                                 system::QuotedName(path_).c_str(), static_cast<unsigned>(*lookup.foreignLinkOwner)));
       }
       if (!lookup.found || !lookup.found->link) throw Failure(ErrorCode::PrinterWriteFault, lookup.found ? error : lookup.error);
-      fd = OpenFound(*lookup.found, PrinterFlags);
+      fd = system::OpenFound(*lookup.found, PrinterFlags);
     }
   }
   if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
-  FileHandle device(fd);
+  system::FileHandle device(fd);
   struct stat status {};
   if (fstat(fd, &status) != 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
   if (S_ISREG(status.st_mode)) {
@@ -87,8 +88,8 @@ void Printer::Open() {
     // Compared on the descriptor itself, so that no name swapped or linked
     // meanwhile gets the report into a data file.
     if (dataFiles_) {
-      const std::vector<FileIdentity> known = dataFiles_();
-      if (std::find(known.begin(), known.end(), IdentityOf(status)) != known.end()) {
+      const std::vector<system::FileIdentity> known = dataFiles_();
+      if (std::find(known.begin(), known.end(), system::IdentityOf(status)) != known.end()) {
         throw Refusal(Translated("printer %s: the register or the ranking itself, not written; set "
                                  "MVZ_PRINTER to the printer"));
       }
@@ -101,16 +102,12 @@ void Printer::Send(const std::string& bytes) {
   if (!device_.IsOpen()) Open();
   std::optional<SlowWait> slow;
   const auto waitForThePrinter = [&] {
-    if (console_ == nullptr) {
-      pollfd watched{device_.Get(), POLLOUT, 0};
-      poll(&watched, 1, -1);
-      return true;
-    }
+    if (console_ == nullptr) return system::WaitUntilReady(device_.Get(), POLLOUT, -1);
     if (!slow) slow.emplace(*console_, Translated("Waiting for the printer... (Ctrl-C ends the wait)"));
     slow->Until(device_.Get(), POLLOUT);
     return true;
   };
-  if (!WriteAll(device_.Get(), bytes, std::nullopt, waitForThePrinter)) {
+  if (!system::WriteAll(device_.Get(), bytes, std::nullopt, waitForThePrinter)) {
     // No space is what a printer out of paper reports.
     const int error = errno;
     throw Failure(error == ENOSPC ? ErrorCode::PrinterOutOfPaper : ErrorCode::PrinterWriteFault, error);

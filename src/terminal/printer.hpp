@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 #include "mvz/run_error.hpp"
 #include "terminal/console.hpp"
-#include "terminal/file_lookup.hpp"
+#include "system/file_lookup.hpp"
 
 namespace mvz::terminal {
 
@@ -33,7 +33,7 @@ class Printer {
   // The files the printer must never be, asked for when it is opened (the
   // register and the ranking): a printer that turns out to be one of them,
   // whatever name led to it, is run-time error 160 and is not written.
-  void KeepApartFrom(std::function<std::vector<FileIdentity>()> dataFiles) { dataFiles_ = std::move(dataFiles); }
+  void KeepApartFrom(std::function<std::vector<system::FileIdentity>()> dataFiles) { dataFiles_ = std::move(dataFiles); }
 
   void WriteText(std::string_view text);
   void WriteLine(std::string_view text = {});
@@ -49,8 +49,8 @@ class Printer {
 
   std::string path_;
   Console* console_;
-  std::function<std::vector<FileIdentity>()> dataFiles_;
-  FileHandle device_;
+  std::function<std::vector<system::FileIdentity>()> dataFiles_;
+  system::FileHandle device_;
 };
 
 }  // namespace mvz::terminal

@@ -6,14 +6,28 @@
 namespace mvz::terminal {
 namespace {
 
+// Mark by mark: every frame compares all 2,000 cells, and the arrays'
+// own comparison is a call to memcmp for each.
+bool SameMarks(const Cell& a, const Cell& b) {
+  for (std::size_t mark = 0; mark < MarksPerCell; ++mark) {
+    if (a.marks[mark] != b.marks[mark]) return false;
+  }
+  return true;
+}
+
 bool IsBlank(const Cell& cell) {
-  return cell.character == U' ' && cell.marks == decltype(cell.marks){};
+  if (cell.character != U' ') return false;
+  for (const char32_t mark : cell.marks) {
+    if (mark != 0) return false;
+  }
+  return true;
 }
 
 // Blank cells look alike whatever their foreground colour.
 bool LooksSame(const Cell& a, const Cell& b) {
+  if (a.character != b.character) return false;
   if (IsBlank(a) && IsBlank(b)) return true;
-  return a == b;
+  return a.colour == b.colour && a.wide == b.wide && SameMarks(a, b);
 }
 
 // What a cell sends: its character and its marks; a right half is sent with
@@ -56,73 +70,82 @@ bool Renderer::CanBridge(const Screen& screen, int row, int from, int to) const 
   return true;
 }
 
+bool Renderer::Unchanged(const Screen& screen, int row) const {
+  return known_ && shownVersions_[static_cast<std::size_t>(row - 1)] == screen.RowVersion(row);
+}
+
+int Renderer::CellsToBlank(const Screen& screen) const {
+  int toBlank = 0;
+  for (int row = 1; row <= ScreenRows; ++row) {
+    if (Unchanged(screen, row)) continue;
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      const Cell& shown = shown_[row - 1][column - 1];
+      if (!IsBlank(shown) && IsBlank(screen.At(column, row))) ++toBlank;
+    }
+  }
+  return toBlank;
+}
+
+void Renderer::StartOver(const Screen& screen, std::string& cells) {
+  // The erase paints in the background in force, so set black first.
+  ansi::AppendColour(cells, screen.CurrentColour());
+  colour_ = screen.CurrentColour();
+  if (erasesWithBackground_) {
+    cells += ansi::EraseDisplay;
+    for (auto& row : shown_) row.fill(Cell{});
+  } else {
+    // Nothing on the terminal can be trusted: every cell, blank or not,
+    // differs from this one and is painted.
+    for (auto& row : shown_) row.fill(Cell{NeverShown, Colour::Black});
+  }
+  shownVersions_.fill(NoVersion);  // every row must be sent again
+  known_ = true;
+  cursor_ = Unknown;
+}
+
+void Renderer::SendCell(const Screen& screen, int column, int row, std::string& cells) {
+  const Cell& wanted = screen.At(column, row);
+  if (cursor_.row == row && cursor_.column < column && column - cursor_.column <= MaxBridge &&
+      CanBridge(screen, row, cursor_.column, column)) {
+    // A short run of unchanged cells is cheaper to send again than to jump.
+    for (int between = cursor_.column; between < column; ++between) AppendCell(cells, screen.At(between, row), set_);
+    cursor_.column = column;
+  }
+  if (cursor_ != Position{column, row}) ansi::AppendMoveCursor(cells, column, row);
+  if (colour_ != wanted.colour) {
+    ansi::AppendColour(cells, wanted.colour);
+    colour_ = wanted.colour;
+  }
+  AppendCell(cells, wanted, set_);
+  shown_[row - 1][column - 1] = wanted;
+  if (wanted.wide && column < ScreenColumns) shown_[row - 1][column] = screen.At(column + 1, row);
+  // After column 80 a terminal's cursor waits at the edge (or goes on, on a
+  // wider one): the next cell always gets an explicit move.
+  const int next = column + (wanted.wide ? 2 : 1);
+  cursor_ = next <= ScreenColumns ? Position{next, row} : Unknown;
+}
+
+void Renderer::SendRow(const Screen& screen, int row, int rows, std::string& cells) {
+  shownVersions_[static_cast<std::size_t>(row - 1)] = screen.RowVersion(row);
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    const Cell& wanted = screen.At(column, row);
+    // A right half goes with its character, which is sent again when either
+    // half is not shown as it should be.
+    if (wanted.character == RightHalf) continue;
+    const bool rightHalfShown = !wanted.wide || column == ScreenColumns ||
+                                shown_[row - 1][column] == screen.At(column + 1, row);
+    if (LooksSame(shown_[row - 1][column - 1], wanted) && rightHalfShown) continue;
+    if (row > rows && IsBlank(wanted)) continue;  // a row the window lacks
+    SendCell(screen, column, row, cells);
+  }
+}
+
 std::string Renderer::Render(const Screen& screen, int rows) {
   std::string cells;
-  int toBlank = 0;
-  const auto unchanged = [&](int row) {
-    return known_ && shownVersions_[static_cast<std::size_t>(row - 1)] == screen.RowVersion(row);
-  };
-  if (known_) {
-    for (int row = 1; row <= ScreenRows; ++row) {
-      if (unchanged(row)) continue;
-      for (int column = 1; column <= ScreenColumns; ++column) {
-        const Cell& shown = shown_[row - 1][column - 1];
-        if (!IsBlank(shown) && IsBlank(screen.At(column, row))) ++toBlank;
-      }
-    }
-  }
-  if (!known_ || (erasesWithBackground_ && toBlank > EraseThreshold)) {
-    // The erase paints in the background in force, so set black first.
-    ansi::AppendColour(cells, screen.CurrentColour());
-    colour_ = screen.CurrentColour();
-    if (erasesWithBackground_) {
-      cells += ansi::EraseDisplay;
-      for (auto& row : shown_) row.fill(Cell{});
-    } else {
-      // Nothing on the terminal can be trusted: every cell, blank or not,
-      // differs from this one and is painted.
-      for (auto& row : shown_) row.fill(Cell{NeverShown, Colour::Black});
-    }
-    shownVersions_.fill(NoVersion);  // every row must be sent again
-    known_ = true;
-    cursor_ = Unknown;
-  }
-
+  if (!known_ || (erasesWithBackground_ && CellsToBlank(screen) > EraseThreshold)) StartOver(screen, cells);
   for (int row = 1; row <= ScreenRows; ++row) {
-    if (unchanged(row)) continue;
-    shownVersions_[static_cast<std::size_t>(row - 1)] = screen.RowVersion(row);
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      const Cell& wanted = screen.At(column, row);
-      Cell& shown = shown_[row - 1][column - 1];
-      // A right half goes with its character, which is sent again when
-      // either half is not shown as it should be.
-      if (wanted.character == RightHalf) continue;
-      Cell* rightHalf = wanted.wide && column < ScreenColumns ? &shown_[row - 1][column] : nullptr;
-      if (LooksSame(shown, wanted) && (rightHalf == nullptr || *rightHalf == screen.At(column + 1, row))) continue;
-      if (row > rows && IsBlank(wanted)) continue;  // a row the window lacks
-      if (cursor_.row == row && cursor_.column < column &&
-          column - cursor_.column <= MaxBridge && CanBridge(screen, row, cursor_.column, column)) {
-        // A short run of unchanged cells is cheaper to send again than to jump.
-        for (int between = cursor_.column; between < column; ++between) {
-          AppendCell(cells, screen.At(between, row), set_);
-        }
-        cursor_.column = column;
-      }
-      if (cursor_ != Position{column, row}) ansi::AppendMoveCursor(cells, column, row);
-      if (colour_ != wanted.colour) {
-        ansi::AppendColour(cells, wanted.colour);
-        colour_ = wanted.colour;
-      }
-      AppendCell(cells, wanted, set_);
-      shown = wanted;
-      if (rightHalf != nullptr) *rightHalf = screen.At(column + 1, row);
-      // After column 80 a terminal's cursor waits at the edge (or goes on, on
-      // a wider one): the next cell always gets an explicit move.
-      const int next = column + (wanted.wide ? 2 : 1);
-      cursor_ = next <= ScreenColumns ? Position{next, row} : Unknown;
-    }
+    if (!Unchanged(screen, row)) SendRow(screen, row, rows, cells);
   }
-
   const Position cursor = screen.Cursor();
   if (cells.empty() && cursor_ == cursor) return {};
   std::string out;

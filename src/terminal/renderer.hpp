@@ -39,6 +39,16 @@ class Renderer {
   using Frame = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
 
   [[nodiscard]] bool CanBridge(const Screen& screen, int row, int from, int to) const;
+  // Whether the terminal shows `row` as the screen holds it now.
+  [[nodiscard]] bool Unchanged(const Screen& screen, int row) const;
+  // Cells the terminal shows with something that are blank now.
+  [[nodiscard]] int CellsToBlank(const Screen& screen) const;
+  // Clears the terminal (or takes nothing on it for known) and has every row
+  // sent again.
+  void StartOver(const Screen& screen, std::string& cells);
+  // Sends the cells of `row` the terminal does not show as they should be.
+  void SendRow(const Screen& screen, int row, int rows, std::string& cells);
+  void SendCell(const Screen& screen, int column, int row, std::string& cells);
 
   CharacterSet set_;  // how the terminal wants its characters
   bool erasesWithBackground_;

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "terminal/end_of_text.hpp"
+#include "system/end_of_text.hpp"
 
 namespace mvz::terminal {
 
@@ -15,7 +15,7 @@ ScriptKeyInput::ScriptKeyInput(std::span<const std::string> bursts, std::functio
   KeyDecoder decoder;
   for (std::string_view burst : bursts) {
     // As in a pipe, a character 26 ends the text.
-    const std::size_t end = burst.find(EndOfTextMark);
+    const std::size_t end = burst.find(system::EndOfTextMark);
     for (char c : burst.substr(0, end)) decoder.Feed(static_cast<unsigned char>(c), keys_);
     decoder.Flush(keys_);
     if (end != std::string_view::npos) break;
@@ -23,7 +23,7 @@ ScriptKeyInput::ScriptKeyInput(std::span<const std::string> bursts, std::functio
 }
 
 Key ScriptKeyInput::NextKey() {
-  if (keys_.empty()) return Key{KeyKind::InputClosed};
+  if (keys_.empty()) return Key::Ending(WaitEnd::InputClosed);
   const Key key = keys_.front();
   keys_.pop_front();
   return key;

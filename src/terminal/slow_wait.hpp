@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "system/deadline.hpp"
 #include "terminal/console.hpp"
 
 namespace mvz::terminal {
@@ -27,11 +28,9 @@ class SlowWait {
   bool Until(int fd, short events, int timeoutMs = -1);
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   Console& console_;
   std::string_view notice_;
-  Clock::time_point noticeDue_;
+  system::Deadline noticeDue_;
   bool shown_ = false;
 };
 

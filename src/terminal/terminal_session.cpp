@@ -20,8 +20,10 @@
 
 #include "mvz/run_error.hpp"
 #include "terminal/ansi.hpp"
-#include "terminal/end_of_text.hpp"
-#include "terminal/system_calls.hpp"
+#include "system/end_of_text.hpp"
+#include "system/deadline.hpp"
+#include "system/readiness.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::terminal {
 namespace {
@@ -67,11 +69,11 @@ void GiveSharedOutputsBack() {
 // would lose its offset): nothing then. Where it cannot be opened anew (a
 // socket, say), the shared description itself is made non-blocking, until
 // the program ends.
-FileHandle NonBlockingCopyOf(int output, std::size_t slot) {
+system::FileHandle NonBlockingCopyOf(int output, std::size_t slot) {
   struct stat status {};
   if (fstat(output, &status) != 0 || S_ISREG(status.st_mode)) return {};
   const std::string self = "/proc/self/fd/" + std::to_string(output);
-  FileHandle copy(open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  system::FileHandle copy(open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (copy.IsOpen()) return copy;
   const int flags = fcntl(output, F_GETFL);
   if (flags < 0 || (flags & O_NONBLOCK) != 0) return {};
@@ -217,20 +219,22 @@ void TerminalSession::Restore() {
 
 void TerminalSession::AskRepaint() { repaintPending = 1; }
 
+void TerminalSession::AskSuspend() { suspendPending = 1; }
+
 std::optional<TerminalSession::WaitResult> TerminalSession::TakeRecorded() {
-  if (stopSignal != 0) return WaitResult{Wake::Stop, stopSignal};
+  if (stopSignal != 0) return WaitResult{WaitEnd::Stop, false, stopSignal};
   if (interruptPending != 0) {
     interruptPending = 0;
-    return WaitResult{Wake::Interrupt};
+    return WaitResult{WaitEnd::Interrupt};
   }
   if (suspendPending != 0) {
     suspendPending = 0;
-    return WaitResult{Wake::Suspend};
+    return WaitResult{WaitEnd::Suspend};
   }
   if (repaintPending != 0) {
     repaintPending = 0;
     EnterRawMode();  // a shell may have changed the modes while we were stopped
-    return WaitResult{Wake::Repaint};
+    return WaitResult{WaitEnd::Repaint};
   }
   return std::nullopt;
 }
@@ -259,9 +263,9 @@ TerminalSession::WaitResult TerminalSession::Wait(int timeoutMs, int deviceFd, s
     std::array<pollfd, 2> watched{{{watchInput ? input_ : -1, POLLIN, 0}, {deviceFd, deviceEvents, 0}}};
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
     const int ready = ppoll(watched.data(), watched.size(), timeoutMs < 0 ? nullptr : &limit, &open);
-    if (ready > 0) return {watched[1].revents != 0 ? Wake::Device : Wake::Input};
-    if (ready == 0) return {Wake::Timeout};
-    if (errno != EINTR) return {deviceFd >= 0 ? Wake::Device : Wake::Input};  // let the I/O report it
+    if (ready > 0) return {WaitEnd::Ready, watched[1].revents == 0};
+    if (ready == 0) return {WaitEnd::Timeout};
+    if (errno != EINTR) return {WaitEnd::Ready, deviceFd < 0};  // let the I/O report it
   }
 }
 
@@ -294,92 +298,78 @@ Key TerminalKeyInput::NextKey() {
     if (!keys_.empty()) {
       // Keys pasted ahead do not delay a signal: it is taken before the next key.
       if (const auto signalled = session_.PendingSignal()) {
-        switch (signalled->wake) {
-          case TerminalSession::Wake::Interrupt: return Key{KeyKind::Interrupt};
-          case TerminalSession::Wake::Suspend: return Key{KeyKind::Suspend};
-          case TerminalSession::Wake::Repaint: return Key{KeyKind::Repaint};
-          case TerminalSession::Wake::Stop: throw StopSignal(signalled->signal);
-          default: break;
-        }
+        if (signalled->end == WaitEnd::Stop) throw StopSignal(signalled->signal);
+        return Key::Ending(signalled->end);
       }
       const Key key = keys_.front();
       keys_.pop_front();
       return key;
     }
-    if (closed_) return Key{KeyKind::InputClosed};
+    if (closed_) return Key::Ending(WaitEnd::InputClosed);
     const bool escapePending = decoder_.AwaitsRestOfKey() && session_.InputIsTerminal();
     const auto woken = session_.Wait(escapePending ? EscapeTimeoutMs : -1);
-    switch (woken.wake) {
-      case TerminalSession::Wake::Input:
-      case TerminalSession::Wake::Device: ReadSome(); break;
-      case TerminalSession::Wake::Timeout: decoder_.Flush(keys_); break;
-      case TerminalSession::Wake::Interrupt: return Key{KeyKind::Interrupt};
-      case TerminalSession::Wake::Suspend: return Key{KeyKind::Suspend};
-      case TerminalSession::Wake::Repaint: return Key{KeyKind::Repaint};
-      case TerminalSession::Wake::Stop: throw StopSignal(woken.signal);
+    switch (woken.end) {
+      case WaitEnd::Ready: ReadSome(); break;
+      case WaitEnd::Timeout: decoder_.Flush(keys_); break;
+      case WaitEnd::Stop: throw StopSignal(woken.signal);
+      default: return Key::Ending(woken.end);  // Ctrl-C, Ctrl-Z, a repaint, as signals
     }
   }
 }
 
-KeyInput::DeviceWake TerminalKeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+std::optional<WaitEnd> TerminalKeyInput::EndAmongKeys() {
+  if (std::any_of(keys_.begin(), keys_.end(), [](const Key& key) { return key.end == WaitEnd::Interrupt; })) {
+    return WaitEnd::Interrupt;
+  }
+  if (const auto repaint = std::find(keys_.begin(), keys_.end(), Key::Ending(WaitEnd::Repaint)); repaint != keys_.end()) {
+    keys_.erase(repaint);
+    return WaitEnd::Repaint;
+  }
+  return std::nullopt;
+}
+
+WaitEnd TerminalKeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
+  const system::Deadline deadline = system::Deadline::In(timeoutMs);
   for (;;) {
     // Ctrl-C typed during the wait ends it, Ctrl-L repaints; other keys wait
     // for their line.
-    for (const Key& key : keys_) {
-      if (key.kind == KeyKind::Interrupt) return DeviceWake::Interrupt;
-    }
-    if (const auto repaint = std::find(keys_.begin(), keys_.end(), Key{KeyKind::Repaint}); repaint != keys_.end()) {
-      keys_.erase(repaint);
-      return DeviceWake::Repaint;
-    }
-    int left = -1;
-    if (timeoutMs >= 0) {
-      left = static_cast<int>(std::max<Clock::rep>(
-          0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
-    }
-    const auto woken = session_.Wait(left, fd, events, !closed_);
-    switch (woken.wake) {
-      case TerminalSession::Wake::Device: return DeviceWake::Ready;
-      case TerminalSession::Wake::Timeout: return DeviceWake::Timeout;
-      case TerminalSession::Wake::Input: ReadSome(); break;
-      case TerminalSession::Wake::Interrupt: return DeviceWake::Interrupt;
-      case TerminalSession::Wake::Suspend: return DeviceWake::Suspend;
-      case TerminalSession::Wake::Repaint: return DeviceWake::Repaint;
-      case TerminalSession::Wake::Stop: throw StopSignal(woken.signal);
-    }
+    if (const auto end = EndAmongKeys()) return *end;
+    const auto woken = session_.Wait(deadline.MillisecondsLeft(), fd, events, !closed_);
+    if (woken.end == WaitEnd::Stop) throw StopSignal(woken.signal);
+    if (woken.end != WaitEnd::Ready || !woken.input) return woken.end;
+    ReadSome();
   }
 }
 
 bool TerminalKeyInput::WaitUntilWritable(int fd, bool ending) {
   bool repaint = false;
+  bool suspend = false;
   const auto over = [&](bool writable) {
     if (repaint) session_.AskRepaint();
+    if (suspend) session_.AskSuspend();
     return writable;
   };
   for (;;) {
     // Ctrl-C typed while the output is stalled ends the wait at once.
-    if (std::any_of(keys_.begin(), keys_.end(), [](const Key& key) { return key.kind == KeyKind::Interrupt; })) {
-      if (ending) return over(false);
-      throw CtrlBreak{};
-    }
-    const auto woken = session_.Wait(-1, fd, POLLOUT, !closed_);
-    switch (woken.wake) {
-      case TerminalSession::Wake::Device: return over(true);
-      case TerminalSession::Wake::Timeout: break;
-      case TerminalSession::Wake::Input: ReadSome(); break;
-      case TerminalSession::Wake::Interrupt:
+    const bool interrupted =
+        std::any_of(keys_.begin(), keys_.end(), [](const Key& key) { return key.end == WaitEnd::Interrupt; });
+    const auto woken = interrupted ? TerminalSession::WaitResult{WaitEnd::Interrupt}
+                                   : session_.Wait(-1, fd, POLLOUT, !closed_);
+    switch (woken.end) {
+      case WaitEnd::Ready:
+        if (!woken.input) return over(true);
+        ReadSome();
+        break;
+      case WaitEnd::Interrupt:
         if (ending) return over(false);
         throw CtrlBreak{};
-      case TerminalSession::Wake::Stop:
+      case WaitEnd::Stop:
         if (ending) return over(false);
         throw StopSignal(woken.signal);
-      case TerminalSession::Wake::Suspend:
-        session_.Suspend();
-        repaint = true;
-        break;
-      case TerminalSession::Wake::Repaint: repaint = true; break;
+      case WaitEnd::Suspend: suspend = true; break;
+      case WaitEnd::Repaint: repaint = true; break;
+      case WaitEnd::Timeout:
+      case WaitEnd::InputClosed: break;
     }
   }
 }
@@ -391,7 +381,7 @@ void TerminalKeyInput::ReadSome() {
     auto length = static_cast<std::size_t>(count);
     // In a pipe or a file a character 26 ends the text, as in the data files
     // (files made on DOS end with one). Only a terminal's Ctrl-Z suspends.
-    const void* mark = session_.InputIsTerminal() ? nullptr : std::memchr(buffer.data(), EndOfTextMark, length);
+    const void* mark = session_.InputIsTerminal() ? nullptr : std::memchr(buffer.data(), system::EndOfTextMark, length);
     if (mark != nullptr) length = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - buffer.data());
     for (std::size_t i = 0; i < length; ++i) decoder_.Feed(buffer[i], keys_);
     if (mark != nullptr) {
@@ -409,11 +399,7 @@ void TerminalKeyInput::ReadSome() {
 void FdOutput::Write(std::string_view bytes) {
   if (broken_) return;
   const auto waitUntilWritable = [this] {
-    if (keys_ == nullptr) {
-      pollfd watched{fd_, POLLOUT, 0};
-      poll(&watched, 1, -1);
-      return true;
-    }
+    if (keys_ == nullptr) return system::WaitUntilReady(fd_, POLLOUT, -1);
     // While the run is ending (or an exception is on its way to end it), a
     // key or a signal only drops what the output has not taken.
     const bool ending = ending_ || std::uncaught_exceptions() > 0;
@@ -425,7 +411,7 @@ void FdOutput::Write(std::string_view bytes) {
     }
   };
   // What the output did not take is dropped, and so is all that follows.
-  if (!WriteAll(fd_, bytes, std::nullopt, waitUntilWritable)) broken_ = true;
+  if (!system::WriteAll(fd_, bytes, std::nullopt, waitUntilWritable)) broken_ = true;
 }
 
 }  // namespace mvz::terminal

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "mvz/file_handle.hpp"
+#include "system/file_handle.hpp"
 #include "terminal/console.hpp"
 #include "terminal/key_decoder.hpp"
 
@@ -39,15 +39,15 @@ class TerminalSession {
   // The same for standard error.
   [[nodiscard]] int ErrorsFd() const { return writableErrors_.IsOpen() ? writableErrors_.Get() : STDERR_FILENO; }
 
-  enum class Wake { Input, Device, Timeout, Interrupt, Suspend, Repaint, Stop };
   struct WaitResult {
-    Wake wake;
-    int signal = 0;  // for Stop: SIGTERM or SIGHUP
+    WaitEnd end;
+    bool input = false;  // for Ready: the input can be read (else the device is ready)
+    int signal = 0;      // for Stop: SIGTERM or SIGHUP
   };
   // Waits until the input can be read, a signal arrives, or `timeoutMs`
   // milliseconds pass (a negative value waits for ever). With a `deviceFd`,
-  // also until that descriptor is ready for `deviceEvents` (Wake::Device);
-  // `watchInput` false leaves the input out (it has ended).
+  // also until that descriptor is ready for `deviceEvents`; `watchInput`
+  // false leaves the input out (it has ended).
   WaitResult Wait(int timeoutMs, int deviceFd = -1, short deviceEvents = 0, bool watchInput = true);
   // A signal that has arrived but not yet been acted on, taken without
   // waiting: keys already read must not hold back a request to stop.
@@ -55,9 +55,10 @@ class TerminalSession {
 
   // Stops the process as Ctrl-Z does and, once continued, sets raw mode again.
   void Suspend();
-  // Has the next wait report a repaint (a stop or a resize seen where the
-  // screen could not be drawn again).
+  // Has the next wait report a repaint, or a suspend (a resize or Ctrl-Z
+  // seen where the screen could not be drawn again or handed back).
   void AskRepaint();
+  void AskSuspend();
   // Gives the terminal its modes back; safe to call more than once.
   void Restore();
   // Ends the program by `signal`, as if it had never been caught.
@@ -72,8 +73,8 @@ class TerminalSession {
   int output_;
   TerminalTraits traits_;
   bool inputIsTerminal_ = false;
-  FileHandle writable_;        // the output opened anew, without blocking
-  FileHandle writableErrors_;  // standard error opened anew, without blocking
+  system::FileHandle writable_;        // the output opened anew, without blocking
+  system::FileHandle writableErrors_;  // standard error opened anew, without blocking
 };
 
 // Keys read from a file descriptor: the keyboard in raw mode, or a pipe or a
@@ -87,15 +88,19 @@ class TerminalKeyInput : public KeyInput {
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
   void Suspend() override { session_.Suspend(); }
-  DeviceWake WaitForDevice(int fd, short events, int timeoutMs) override;
+  WaitEnd WaitForDevice(int fd, short events, int timeoutMs) override;
   // Waits until the output `fd` takes more bytes. Ctrl-C and the signals end
   // the wait as they end a key wait (CtrlBreak, StopSignal); once the run is
-  // `ending`, they make it give up instead (false). A stop (Ctrl-Z) is taken
-  // at once, and the screen is repainted at the next key wait.
+  // `ending`, they make it give up instead (false). Ctrl-Z and a resize are
+  // kept for the next key wait, where the screen can be handed back and
+  // drawn again.
   bool WaitUntilWritable(int fd, bool ending);
 
  private:
   void ReadSome();
+  // Ctrl-C or Ctrl-L among the keys read ahead, which end a wait for a
+  // device at once (Ctrl-L is taken from them).
+  std::optional<WaitEnd> EndAmongKeys();
 
   TerminalSession& session_;
   int input_;

@@ -23,7 +23,6 @@ class Utf8Decoder {
 
   Step Feed(unsigned char byte);
   [[nodiscard]] char32_t Codepoint() const { return codepoint_; }
-  [[nodiscard]] bool InSequence() const { return missing_ > 0; }
   void Reset() { missing_ = 0; }
 
  private:

@@ -13,9 +13,7 @@
 namespace mvz::battery {
 namespace {
 
-using enum Colour;
-using terminal::EmptyLines;
-using terminal::Line;
+using namespace terminal::piece_names;
 
 // A number to remember: its line on the study screen, its prompt on the
 // recall screen (the answer starts at column 39, under the number) and its key.

@@ -2,6 +2,7 @@
 // two number series, three arithmetic puzzles and one more series.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "tests/answer_checkers.hpp"
@@ -13,10 +14,7 @@
 namespace mvz::battery {
 namespace {
 
-using enum Colour;
-using terminal::EmptyLines;
-using terminal::Line;
-using terminal::Text;
+using namespace terminal::piece_names;
 
 // ---- Question 1: word analogies ------------------------------------------
 
@@ -197,11 +195,13 @@ void AskPlaced(RunState& state, terminal::Console& console, const PlacedNumberIt
   CheckNumberItem(state, console, item.key);
 }
 
-void AskSeries(RunState& state, terminal::Console& console) {
+// A screen of number items placed where they go, under their heading.
+void AskPlacedItems(RunState& state, terminal::Console& console, std::span<const terminal::Piece> heading,
+                    std::span<const PlacedNumberItem> items) {
   console.ClearScreen();
-  terminal::Draw(console, SeriesHeading);
+  terminal::Draw(console, heading);
   console.SetTextColor(White);
-  for (const PlacedNumberItem& item : Series) AskPlaced(state, console, item);
+  for (const PlacedNumberItem& item : items) AskPlaced(state, console, item);
 }
 
 void AskPuzzle(RunState& state, terminal::Console& console, const Puzzle& puzzle) {
@@ -218,22 +218,15 @@ void AskPuzzle(RunState& state, terminal::Console& console, const Puzzle& puzzle
   CheckNumberItem(state, console, puzzle.key);
 }
 
-void AskLastSeries(RunState& state, terminal::Console& console) {
-  console.ClearScreen();
-  terminal::Draw(console, LastSeriesHeading);
-  console.SetTextColor(White);
-  AskPlaced(state, console, LastSeries);
-}
-
 }  // namespace
 
 void ReasoningTest(RunState& state, terminal::Console& console) {
   ShowSectionTitle(console, Title);
   AskAnalogies(state, console);
   AskNumberTable(state, console);
-  AskSeries(state, console);
+  AskPlacedItems(state, console, SeriesHeading, Series);
   for (const Puzzle& puzzle : Puzzles) AskPuzzle(state, console, puzzle);
-  AskLastSeries(state, console);
+  AskPlacedItems(state, console, LastSeriesHeading, std::span(&LastSeries, 1));
 }
 
 }  // namespace mvz::battery

@@ -42,10 +42,9 @@ TEST(OutOfMemory, IsRunTimeError203AndLeavesTheFilesWhole) {
   terminal::Console console(keys, screen);
   terminal::Printer printer((dir.Path() / "LPT1").string());
   RunState state;
-  state.dataDirectory = dir.Fd();
   StringOutput diagnostics;
 
-  const flow::RunOutcome outcome = flow::RunToTheEnd(state, console, printer, diagnostics);
+  const flow::RunOutcome outcome = flow::RunToTheEnd(state, console, printer, diagnostics, dir.Fd());
 
   EXPECT_EQ(outcome.exitStatus, 203);
   EXPECT_NE(screen.Bytes().find("Runtime error 203 at "), std::string::npos);

@@ -2,6 +2,11 @@
 // the two files, and the screens between the stages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
 #include "answer_scripts.hpp"
 #include "program_run.hpp"
 #include "screen_expect.hpp"
@@ -43,6 +48,82 @@ TEST(TestRun, RankPositionIsReadAfterAnEmptyLine) {
   auto screen = run.screen->FinalScreen();
   EXPECT_EQ(screen->TrimmedRow(13), "");
   EXPECT_EQ(screen->Text(1, 14, 18), "Runtime error 106 ") << screen->Dump();
+}
+
+// The count of candidates is read where the sheet needs it, below the total
+// block: a ranking damaged past the candidate's rank ends the run there, with
+// rows 1 to 19 of the sheet on the screen, before the print question.
+TEST(TestRun, DamagedRankingEndsTheRunWithTheSheetUpToTheTotalBlock) {
+  DataDirectory dir;
+  // 114 ranks before 90, on the first line; the count meets the damage.
+  const std::string ranking = " 1 90\r\n 2 zz\r\n 3 -1\r\n";
+  dir.Write("MVZ.SAI", ranking);
+  const Lines road = RoadOf(Answers{});
+  auto run = RunWholeProgram(Typed(road), dir);
+  EXPECT_EQ(run.exitStatus, 106);
+  EXPECT_EQ(run.screen->Waits(), road.size() - 4) << "no wait at the print question";
+  auto screen = run.screen->FinalScreen();
+  ExpectTexts(*screen, {{8, 2, "Nome  do  Candidato : ", 15}, {30, 2, "ANA SOUZA", 14},
+                        {29, 17, "Soma  Total        ", 11}, {50, 17, "114", 2},
+                        {29, 19, "Porcentagem        : 100%", 15}});
+  EXPECT_EQ(screen->Text(1, 20, 18), "Runtime error 106 ") << screen->Dump();
+  EXPECT_NE(run.diagnostics.find("MVZ.SAI line 2"), std::string::npos) << run.diagnostics;
+  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 ANA SOUZA 48/39/7/20\r\n") << "no end marker";
+  EXPECT_EQ(dir.Read("MVZ.SAI"), ranking);
+}
+
+// A whole run that asks for the report, with `atPrintQuestion` done to the
+// files while the program waits for the answer.
+ProgramRun RunThatPrints(const DataDirectory& dir, const std::function<void()>& atPrintQuestion) {
+  Answers answers;
+  answers.print = "S";
+  const Lines road = RoadOf(answers);
+  const std::size_t printQuestion = road.size() - 4;
+  return RunWholeProgram(Typed(road), dir, {}, [&](std::size_t wait) {
+    if (wait == printQuestion) atPrintQuestion();
+  });
+}
+
+// The report counts the candidates afresh just before its rank line: a
+// ranking removed or damaged at the print question ends the run there, the
+// report printed up to the total block and no end marker in the register.
+TEST(TestRun, RankingLostAtThePrintQuestionStopsTheReportAfterTheTotalBlock) {
+  const struct {
+    const char* what;
+    std::function<void(const DataDirectory&)> lose;
+    int status;
+  } cases[] = {
+      {"removed", [](const DataDirectory& d) { d.Remove("MVZ.SAI"); }, 2},
+      {"damaged", [](const DataDirectory& d) { d.Write("MVZ.SAI", " 1 -x\r\n"); }, 106},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirectory dir;
+    auto run = RunThatPrints(dir, [&] { c.lose(dir); });
+    EXPECT_EQ(run.exitStatus, c.status);
+    const std::string paper = run.printed;
+    EXPECT_EQ(std::count(paper.begin(), paper.end(), '\n'), 20) << paper;
+    EXPECT_TRUE(paper.starts_with("\r\n\r\n       Nome  do  Candidato : ANA SOUZA\r\n")) << paper;
+    EXPECT_TRUE(paper.ends_with("                            Total Possivel     : 114\r\n"
+                                "                            Porcentagem        : 100%\r\n"))
+        << paper;
+    EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 ANA SOUZA 48/39/7/20\r\n") << "no end marker";
+  }
+}
+
+// A ranking another candidate's run replaced between the sheet and the
+// report: the paper shows the new count, the sheet showed the old one.
+TEST(TestRun, RankingReplacedMeanwhilePutsTheNewCountOnPaper) {
+  DataDirectory dir;
+  auto run = RunThatPrints(dir, [&] {
+    dir.Write("MVZ.SAI.other", " 1 80\r\n 2 62\r\n 3 40\r\n 4 -1\r\n 5 -1\r\n 6 -1\r\n");
+    std::filesystem::rename(dir.Path() / "MVZ.SAI.other", dir.Path() / "MVZ.SAI");
+  });
+  EXPECT_EQ(run.exitStatus, 0);
+  auto sheet = run.screen->ScreenAtWait(RoadOf(Answers{}).size() - 4);
+  EXPECT_EQ(sheet->TrimmedRow(21), "                            Total Candidatos   : 1");
+  EXPECT_NE(run.printed.find("                            Total Candidatos   : 4     \r\n"), std::string::npos)
+      << run.printed;
 }
 
 // The screens after the fourth section, in their order.

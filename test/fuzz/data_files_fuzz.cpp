@@ -1,19 +1,19 @@
-// Random register and ranking contents through their readers: each read
-// gives a result or run-time error 106, never a crash or a hang.
-#include <fcntl.h>
-
+// Random register and ranking contents through the program's one path: the
+// rank position, the count and the rebuild of the ranking each give a
+// result or run-time error 106, never a crash or a hang, and the new
+// ranking reads back highest first.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "data_directory.hpp"
+#include "engine/engine.hpp"
 #include "mvz/run_error.hpp"
-#include "mvz/run_state.hpp"
 #include "records/data_files.hpp"
-#include "records/ranking_file.hpp"
+#include "records/new_ranking_file.hpp"
+#include "records/ranking.hpp"
 #include "records/ranking_place.hpp"
-#include "records/register_file.hpp"
-#include "scripted_console.hpp"
+#include "reference_records.hpp"
 
 namespace {
 
@@ -35,29 +35,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t split = input.find('\0');
   const std::string_view registerBytes = input.substr(0, split);
   const std::string_view rankingBytes = split == std::string_view::npos ? input : input.substr(split + 1);
-  directory.Write(mvz::records::RegisterFileName, registerBytes);
-  directory.Write(mvz::records::RankingFileName, rankingBytes);
+  directory.Write("MVZ.DAD", registerBytes);
+  directory.Write("MVZ.SAI", rankingBytes);
 
-  const int dataDirectory = directory.Fd();
-  ExpectResultOr106([&] {
-    mvz::ScoreArray scores;
-    std::int64_t count = 0;
-    mvz::records::LoadRegisterTotals(dataDirectory, scores, count);
-    if (count < 0 || static_cast<std::size_t>(count) > scores.size()) std::abort();
-    mvz::records::SortDescending(scores, count);
-    for (std::int64_t i = 1; i < count; ++i) {
-      if (scores[static_cast<std::size_t>(i - 1)] < scores[static_cast<std::size_t>(i)]) std::abort();
-    }
-  });
-  ExpectResultOr106([&] {
-    if (mvz::records::LoadRanking(mvz::records::FindRanking(dataDirectory).place) < 1) std::abort();
-  });
+  const int folder = directory.Fd();
   for (std::int16_t total : {std::int16_t{0}, std::int16_t{57}, std::int16_t{114}}) {
     ExpectResultOr106([&] {
-      const mvz::FileHandle ranking =
-          mvz::records::OpenDataFile(dataDirectory, mvz::records::RankingFileName, O_RDONLY);
-      if (mvz::records::ComputeRankPosition(ranking.Get(), total) < 1) std::abort();
+      mvz::records::Ranking ranking(folder);
+      if (mvz::records::ComputeRankPosition(ranking, total) < 1) std::abort();
+      if (mvz::records::LoadRanking(ranking) < 1) std::abort();
     });
   }
+  ExpectResultOr106([&] {
+    const mvz::system::FileHandle file = mvz::records::OpenDataFile(folder, "MVZ.DAD", O_RDONLY);
+    mvz::records::engine::Engine engine;
+    const auto counts = engine.CountRegister({file.Get(), folder, "MVZ.DAD"});
+    if (counts.count < 0) std::abort();
+    mvz::records::WriteNewRanking(engine, counts, mvz::records::FindRanking(folder).place, folder);
+    // Read back by the plain readers: every score no higher than the one before.
+    mvz::testing::reference::NumberReader ranking(directory.Read("MVZ.SAI"), "MVZ.SAI");
+    std::int64_t lines = 0;
+    for (int previous = 32767; !ranking.SeekEnd(); ++lines) {
+      ranking.ReadInteger();
+      const int score = ranking.ReadInteger();
+      ranking.SkipLine();
+      if (score > previous) std::abort();
+      previous = score;
+    }
+    if (lines != counts.count) std::abort();
+  });
   return 0;
 }

@@ -3,16 +3,18 @@
 // read back. Nobody looks at the screen here, so the console renders no frame:
 // the renderer has tests of its own, and a frame per wait would be most of
 // the time spent.
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "data_directory.hpp"
+#include "engine/engine.hpp"
 #include "flow/program.hpp"
 #include "mvz/run_error.hpp"
-#include "records/ranking_file.hpp"
-#include "records/ranking_place.hpp"
-#include "records/register_file.hpp"
+#include "records/data_files.hpp"
+#include "records/ranking.hpp"
 #include "scripted_console.hpp"
 #include "terminal/console.hpp"
 #include "terminal/printer.hpp"
@@ -40,17 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mvz::terminal::Console console(keys, screen);
   mvz::terminal::Printer printer((directory.Path() / "LPT1").string());
   mvz::RunState state;
-  state.dataDirectory = directory.Fd();
   mvz::testing::StringOutput diagnostics;
-  const int status = mvz::flow::RunToTheEnd(state, console, printer, diagnostics).exitStatus;
+  const int status = mvz::flow::RunToTheEnd(state, console, printer, diagnostics, directory.Fd()).exitStatus;
   // The ways a run may end with nothing but keys: the closing screen, the end
   // of the keys (100) or Ctrl-C (255).
   if (status != 0 && status != 100 && status != 255) std::abort();
   try {
-    mvz::ScoreArray scores;
-    std::int64_t count = 0;
-    mvz::records::LoadRanking(mvz::records::FindRanking(directory.Fd()).place);
-    mvz::records::LoadRegisterTotals(directory.Fd(), scores, count);
+    mvz::records::Ranking ranking(directory.Fd());
+    mvz::records::LoadRanking(ranking);
+    const mvz::system::FileHandle file = mvz::records::OpenDataFile(directory.Fd(), "MVZ.DAD", O_RDONLY);
+    mvz::records::engine::Engine().CountRegister({file.Get(), directory.Fd(), "MVZ.DAD"});
   } catch (const mvz::RunError&) {
     std::abort();
   }

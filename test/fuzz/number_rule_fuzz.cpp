@@ -1,5 +1,6 @@
 // The number rule, at the keyboard and in the data files, against a small
 // independent model of it.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,10 +9,12 @@
 #include <regex>
 #include <string>
 
+#include "data_directory.hpp"
+#include "engine/engine.hpp"
 #include "mvz/run_error.hpp"
-#include "records/text_file_reader.hpp"
 #include "scripted_console.hpp"
-#include "terminal/number_syntax.hpp"
+#include "system/file_handle.hpp"
+#include "system/number_syntax.hpp"
 
 namespace {
 
@@ -33,23 +36,22 @@ std::optional<std::int16_t> Model(const std::string& word) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned long long>(value) & 0xFFFF));
 }
 
-// The file reader on `text`, through a pipe.
-std::optional<std::int16_t> FromFile(const std::string& text, bool& malformed) {
-  int ends[2];
-  if (pipe(ends) != 0) std::abort();
-  if (write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
-  close(ends[1]);
+// The program's register reading on a register whose first line begins
+// with `word`: the value it counts, or nothing when that is error 106.
+std::optional<std::int16_t> FromFile(const std::string& word, bool& malformed) {
+  static const mvz::testing::DataDirectory directory;
+  directory.Write("MVZ.DAD", word + " A\r\n-1\r\n");
+  const mvz::system::FileHandle file(open((directory.Path() / "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC));
   malformed = false;
-  std::optional<std::int16_t> value;
   try {
-    mvz::records::TextFileReader reader(ends[0], "fuzz");
-    value = reader.ReadInteger();
+    const auto counts = mvz::records::engine::Engine().CountRegister({file.Get(), directory.Fd(), "MVZ.DAD"});
+    if (counts.values.size() == 1 && counts.values[0].lines == 1) return counts.values[0].value;
+    std::abort();  // one line loaded, so one value counted
   } catch (const mvz::RunError& error) {
     if (error.ExitStatus() != 106) std::abort();
     malformed = true;
   }
-  close(ends[0]);
-  return value;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -57,14 +59,14 @@ std::optional<std::int16_t> FromFile(const std::string& text, bool& malformed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string word(reinterpret_cast<const char*>(data), size);
   // One word: no blanks or line ends, which end a word, and no character 26,
-  // which ends a file's data; small enough for a pipe's buffer.
+  // which ends a file's data.
   if (word.empty() || word.size() > 200 || word.find_first_of(" \t\r\n\x1a") != std::string::npos) return 0;
 
   const auto expected = Model(word);
-  if (mvz::terminal::ParseNumberWord(word) != expected) std::abort();
+  if (mvz::system::ParseNumberWord(word) != expected) std::abort();
 
   bool malformed = false;
-  const auto fromFile = FromFile(word + "\r\n", malformed);
+  const auto fromFile = FromFile(word, malformed);
   if (malformed != !expected.has_value()) std::abort();
   if (expected && fromFile != expected) std::abort();
 

@@ -22,6 +22,7 @@ namespace {
 
 using mvz::terminal::Key;
 using mvz::terminal::KeyKind;
+using mvz::terminal::WaitEnd;
 
 constexpr unsigned char Pause = 0x00;
 constexpr unsigned char Esc = 0x1B;
@@ -37,10 +38,10 @@ std::optional<Key> ModelKey(unsigned char byte, bool afterCarriageReturn) {
     case 0x08:
     case 0x7F: return Key{KeyKind::Backspace};
     case '\t': return Key{KeyKind::Character, U' '};
-    case 0x0C: return Key{KeyKind::Repaint};
-    case 0x03: return Key{KeyKind::Interrupt};
+    case 0x0C: return Key::Ending(WaitEnd::Repaint);
+    case 0x03: return Key::Ending(WaitEnd::Interrupt);
     case 0x04: return Key{KeyKind::EndOfFile};
-    case 0x1A: return Key{KeyKind::Suspend};
+    case 0x1A: return Key::Ending(WaitEnd::Suspend);
     default: return std::nullopt;  // other control codes, C1 codes 0x80 to 0x9F
   }
 }
@@ -85,14 +86,15 @@ void EditLines(const std::deque<Key>& keys) {
     }
   };
   for (const Key& key : keys) {
-    const mvz::terminal::EditOutcome outcome = editor->Feed(key);
+    if (!key.IsKey()) continue;  // Ctrl-C, Ctrl-Z, Ctrl-L: the console's, not the line's
+    const std::optional<WaitEnd> end = editor->Feed(key);
     checkLine();
     const mvz::terminal::Position cursor = screen.Cursor();
     if (cursor.column < 1 || cursor.column > mvz::terminal::ScreenColumns || cursor.row < 1 ||
         cursor.row > mvz::terminal::ScreenRows) {
       std::abort();
     }
-    if (outcome == mvz::terminal::EditOutcome::Done) editor.emplace(screen, mvz::terminal::CharacterSet::SingleByte);
+    if (end) editor.emplace(screen, mvz::terminal::CharacterSet::SingleByte);  // the line is over
   }
 }
 
@@ -108,8 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     if (keys.size() > bytes.size()) std::abort();
     for (const Key& key : keys) {
-      if (key.kind == KeyKind::Character && !PrintableInSet(key.character)) std::abort();
-      if (key.kind == KeyKind::InputClosed) std::abort();  // only the input's reader says so
+      if (key.IsKey() && key.kind == KeyKind::Character && !PrintableInSet(key.character)) std::abort();
+      // Of the reasons a wait ends, the keys give only their own; the input's
+      // end, a timeout or a stop come from the console's reader.
+      if (!key.IsKey() && key.end != WaitEnd::Interrupt && key.end != WaitEnd::Suspend &&
+          key.end != WaitEnd::Repaint) {
+        std::abort();
+      }
     }
   }
   EditLines(keys);

@@ -4,17 +4,18 @@
 // are heard during them as during a key wait.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <functional>
 #include <string>
 
 #include "data_directory.hpp"
+#include "engine/engine.hpp"
 #include "reading_comparison.hpp"
-#include "records/ranking_output.hpp"
-#include "records/ranking_summary.hpp"
-#include "records/register_counts.hpp"
+#include "records/new_ranking_file.hpp"
 #include "records_testing.hpp"
 
-namespace mvz::records {
+namespace mvz::records::engine {
 namespace {
 
 using testing::DataDirectory;
@@ -29,56 +30,67 @@ std::string ManyLines(const std::string& line, int count) {
   return bytes;
 }
 
+Options Cut() {
+  Options cut;
+  cut.threads = 4;
+  cut.rangeSize = 1 << 16;
+  cut.windowSize = 1 << 12;
+  cut.bufferSize = 1 << 12;
+  return cut;
+}
+
+RegisterCounts HalfAMillionOf80() {
+  return {{{80, 500'000}}, 500'000};
+}
+
 TEST(LongPassStop, EndsEveryLongPass) {
   const DataDirectory directory;
-  directory.Write(RegisterFileName, ManyLines("80 ANA 1/2/3/4\r\n", 200'000));
+  directory.Write("MVZ.DAD", ManyLines("80 ANA 1/2/3/4\r\n", 200'000));
   // No -1 line: the count reads the ranking to its end.
-  directory.Write(RankingFileName, ManyLines(" 7 95\r\n", 300'000));
+  directory.Write("MVZ.SAI", ManyLines(" 7 95\r\n", 300'000));
+  const auto open = [&](const char* name) {
+    return system::FileHandle(::open(testing::PathOf(directory, name).c_str(), O_RDONLY | O_CLOEXEC));
+  };
   const struct {
     const char* what;
-    std::function<void(const StopCheck&)> pass;
+    std::function<void(const system::StopCheck&)> pass;
   } passes[] = {
       {"counting the register",
-       [&](const StopCheck& stop) {
-         const FileHandle file = testing::OpenForReading(directory.Fd(), RegisterFileName);
-         CountRegisterTotals(file.Get(), ScanOptions{4, 1 << 16, 1 << 12, stop});
+       [&](const system::StopCheck& stop) {
+         const system::FileHandle file = open("MVZ.DAD");
+         Engine(Cut()).CountRegister({file.Get(), directory.Fd(), "MVZ.DAD"}, stop);
        }},
       {"reading the ranking",
-       [&](const StopCheck& stop) {
-         const FileHandle file = testing::OpenForReading(directory.Fd(), RankingFileName);
-         SummarizeRanking(file.Get(), 0, RankingNeeds::CandidateCount, ScanOptions{4, 1 << 16, 1 << 12, stop});
+       [&](const system::StopCheck& stop) {
+         const system::FileHandle file = open("MVZ.SAI");
+         Engine(Cut()).SummarizeRanking({file.Get(), directory.Fd(), "MVZ.SAI"}, std::nullopt, stop);
        }},
       {"writing the new ranking",
-       [&](const StopCheck& stop) {
-         RegisterCounts counts{std::vector<std::uint64_t>(1 << 16, 0), 0};
-         counts.perValue[80] = 500'000;
-         counts.count = 500'000;
-         WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), counts,
-                                OutputOptions{4, 1 << 12, 1 << 20, stop});
+       [&](const system::StopCheck& stop) {
+         Engine engine(Cut());
+         WriteNewRanking(engine, HalfAMillionOf80(), testing::RankingPlaceIn(directory), directory.Fd(), stop);
        }},
   };
-  const std::string ranking = directory.Read(RankingFileName);
+  const std::string ranking = directory.Read("MVZ.SAI");
   for (const auto& p : passes) {
     SCOPED_TRACE(p.what);
     int asked = 0;
     p.pass([&] { ++asked; });
     EXPECT_GE(asked, 1) << "never asked whether to stop";
     EXPECT_THROW(p.pass([] { throw Stopped{}; }), Stopped);
-    directory.Write(RankingFileName, ranking);  // as it was before the rebuild that finished
+    directory.Write("MVZ.SAI", ranking);  // as it was before the rebuild that finished
   }
   // A rebuild stopped part-way leaves the old ranking whole, and nothing else.
-  RegisterCounts counts{std::vector<std::uint64_t>(1 << 16, 0), 500'000};
-  counts.perValue[80] = 500'000;
   int writes = 0;
-  EXPECT_THROW(WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), counts,
-                                      OutputOptions{4, 1 << 12, 1 << 20,
-                                                    [&] {
-                                                      if (++writes == 3) throw Stopped{};
-                                                    }}),
+  Engine engine(Cut());
+  EXPECT_THROW(WriteNewRanking(engine, HalfAMillionOf80(), testing::RankingPlaceIn(directory), directory.Fd(),
+                               [&] {
+                                 if (++writes == 3) throw Stopped{};
+                               }),
                Stopped);
-  EXPECT_EQ(directory.Read(RankingFileName), ranking);
+  EXPECT_EQ(directory.Read("MVZ.SAI"), ranking);
   EXPECT_FALSE(directory.HoldsATemporaryRanking());
 }
 
 }  // namespace
-}  // namespace mvz::records
+}  // namespace mvz::records::engine

@@ -1,6 +1,6 @@
-// The threaded readers of the register and the ranking give what the plain
-// readers give, number for number and error for error, however the file is
-// cut into ranges and windows and however many threads share it.
+// The program's readers of the register and the ranking give what the plain
+// reference readers give, number for number and error for error, however
+// the file is cut into ranges and windows and however many threads share it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,15 +15,18 @@
 #include <vector>
 
 #include "data_directory.hpp"
+#include "engine/line_scanner.hpp"
+#include "engine/windows.hpp"
 #include "reading_comparison.hpp"
-#include "records/line_scanner.hpp"
-#include "records/scan_options.hpp"
 
-namespace mvz::records {
+namespace mvz::records::engine {
 namespace {
 
 using testing::DataDirectory;
 using testing::Describe;
+
+constexpr std::string_view RegisterFileName = "MVZ.DAD";
+constexpr std::string_view RankingFileName = "MVZ.SAI";
 
 const std::string Marker = "-1       \r\n";
 
@@ -91,71 +94,75 @@ std::vector<Case> Cases() {
   };
 }
 
+Options Cut(unsigned threads, std::size_t range, std::size_t window) {
+  Options cut;
+  cut.threads = threads;
+  cut.rangeSize = range;
+  cut.windowSize = window;
+  return cut;
+}
+
 // Cuts of a file into ranges and windows, from many tiny ones to one.
-std::vector<ScanOptions> Cuts() {
-  std::vector<ScanOptions> cuts;
+std::vector<Options> Cuts() {
+  std::vector<Options> cuts;
   const std::size_t ranges[] = {1, 2, 3, 7, 16, 1 << 20};
   const std::size_t windows[] = {3, 7, 64, 4096};
   std::size_t window = 0;
   for (const unsigned threads : {1U, 2U, 3U, 7U}) {
-    for (const std::size_t range : ranges) {
-      cuts.push_back(ScanOptions{threads, range, windows[window++ % std::size(windows)]});
-    }
+    for (const std::size_t range : ranges) cuts.push_back(Cut(threads, range, windows[window++ % std::size(windows)]));
   }
   return cuts;
 }
 
-std::string CutName(const ScanOptions& cut) {
+std::string CutName(const Options& cut) {
   return std::to_string(cut.threads) + " threads, ranges of " + std::to_string(cut.rangeSize) +
          ", windows of " + std::to_string(cut.windowSize);
 }
 
-constexpr std::int16_t Totals[] = {-32768, -1, 0, 80, 114};
-constexpr RankingNeeds Needs[] = {RankingNeeds::RankPosition, RankingNeeds::CandidateCount, RankingNeeds::Both};
+// The totals a rank position is asked for, and none: the count alone.
+const std::optional<std::int16_t> Totals[] = {-32768, -1, 0, 80, 114, std::nullopt};
+
+std::string TotalName(std::optional<std::int16_t> total) {
+  return total ? "total " + std::to_string(*total) : std::string("the count alone");
+}
 
 // Every reading of `bytes`, as register and as ranking, both ways.
 void ExpectSameReadings(const DataDirectory& directory, const std::string& bytes,
-                        const std::vector<ScanOptions>& cuts) {
+                        const std::vector<Options>& cuts) {
   directory.Write(RegisterFileName, bytes);
   directory.Write(RankingFileName, bytes);
-  const testing::Reading registerExpected = testing::RegisterReadSequentially(directory.Fd());
-  std::vector<testing::Reading> rankingExpected;
-  for (const std::int16_t total : Totals) {
-    for (const RankingNeeds needs : Needs) {
-      rankingExpected.push_back(testing::RankingReadSequentially(directory.Fd(), total, needs));
-    }
-  }
-  for (const ScanOptions& cut : cuts) {
+  const testing::RegisterReading registerExpected = testing::RegisterReadByReference(directory);
+  std::vector<testing::RankingReading> rankingExpected;
+  for (const auto total : Totals) rankingExpected.push_back(testing::RankingReadByReference(directory, total));
+  for (const Options& cut : cuts) {
     SCOPED_TRACE(CutName(cut));
-    const testing::Reading registerGot = testing::RegisterReadInRanges(directory.Fd(), cut);
+    const testing::RegisterReading registerGot = testing::RegisterReadByEngine(directory, cut);
     EXPECT_TRUE(registerGot == registerExpected)
         << "register: " << Describe(registerGot) << "\nexpected: " << Describe(registerExpected);
     std::size_t next = 0;
-    for (const std::int16_t total : Totals) {
-      for (const RankingNeeds needs : Needs) {
-        const testing::Reading& expected = rankingExpected[next++];
-        const testing::Reading got = testing::RankingReadInRanges(directory.Fd(), total, needs, cut);
-        EXPECT_TRUE(got == expected) << "ranking, total " << total << ", needs " << static_cast<int>(needs)
-                                     << ": " << Describe(got) << "\nexpected: " << Describe(expected);
-      }
+    for (const auto total : Totals) {
+      const testing::RankingReading& expected = rankingExpected[next++];
+      const testing::RankingReading got = testing::RankingReadByEngine(directory, total, cut);
+      EXPECT_TRUE(got == expected) << "ranking, " << TotalName(total) << ": " << Describe(got)
+                                   << "\nexpected: " << Describe(expected);
     }
   }
 }
 
 TEST(ParallelReading, DamagedAndOddFilesReadAsTheyDoLineByLine) {
   const DataDirectory directory;
-  const std::vector<ScanOptions> cuts = Cuts();
+  const std::vector<Options> cuts = Cuts();
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     ExpectSameReadings(directory, c.bytes, cuts);
   }
 }
 
-// The plain readers' answers for a few of the cases, so that a fault both
+// The answers the rules give for a few of the cases, so that a fault both
 // ways share is caught too.
 TEST(ParallelReading, AnswersOnKnownFiles) {
   const DataDirectory directory;
-  const ScanOptions cut{3, 5, 7};
+  const Options cut = Cut(3, 5, 7);
   const struct {
     const char* what;
     std::string bytes;
@@ -175,11 +182,11 @@ TEST(ParallelReading, AnswersOnKnownFiles) {
     SCOPED_TRACE(c.what);
     directory.Write(RegisterFileName, c.bytes);
     directory.Write(RankingFileName, c.bytes);
-    const testing::Reading registerGot = testing::RegisterReadInRanges(directory.Fd(), cut);
-    EXPECT_EQ(registerGot.first, c.registerCount) << Describe(registerGot);
-    const testing::Reading both = testing::RankingReadInRanges(directory.Fd(), c.total, RankingNeeds::Both, cut);
-    EXPECT_EQ(both.first, c.rank) << Describe(both);
-    EXPECT_EQ(both.second, c.count) << Describe(both);
+    const testing::RegisterReading registerGot = testing::RegisterReadByEngine(directory, cut);
+    EXPECT_EQ(registerGot.count, (testing::Answer{c.registerCount, 0, {}})) << Describe(registerGot);
+    const testing::RankingReading both = testing::RankingReadByEngine(directory, c.total, cut);
+    EXPECT_EQ(both.rank, (testing::Answer{c.rank, 0, {}})) << Describe(both);
+    EXPECT_EQ(both.count, (testing::Answer{c.count, 0, {}})) << Describe(both);
   }
 }
 
@@ -191,15 +198,17 @@ TEST(ParallelReading, ErrorNamesTheSameLineAsTheLineByLineReader) {
   directory.Write(RankingFileName, bytes);
   for (const unsigned threads : {1U, 2U, 3U, 7U}) {
     SCOPED_TRACE(threads);
-    const testing::Reading got =
-        testing::RankingReadInRanges(directory.Fd(), 50, RankingNeeds::Both, ScanOptions{threads, 6, 5});
-    EXPECT_EQ(got.errorCode, 106);
-    EXPECT_EQ(got.diagnostic, "MVZ.SAI line 5: \"x5\" is not a number; mend or remove that line");
-    // The rank position stops at 60 < 61 on line 4, before the bad word.
-    const testing::Reading rank =
-        testing::RankingReadInRanges(directory.Fd(), 61, RankingNeeds::RankPosition, ScanOptions{threads, 6, 5});
-    EXPECT_EQ(rank.errorCode, 0) << Describe(rank);
-    EXPECT_EQ(rank.first, 4);
+    const testing::RankingReading got = testing::RankingReadByEngine(directory, 50, Cut(threads, 6, 5));
+    ASSERT_TRUE(got.rank.has_value());
+    EXPECT_EQ(got.rank->errorCode, 106);
+    EXPECT_EQ(got.rank->diagnostic, "MVZ.SAI line 5: \"x5\" is not a number; mend or remove that line");
+    // The rank position stops at 60 < 61 on line 4, before the bad word; the
+    // count, which needs a -1, meets it.
+    const testing::RankingReading rank = testing::RankingReadByEngine(directory, 61, Cut(threads, 6, 5));
+    EXPECT_EQ(rank.rank, (testing::Answer{4, 0, {}})) << Describe(rank);
+    ASSERT_TRUE(rank.count.has_value());
+    EXPECT_EQ(rank.count->errorCode, 106) << Describe(rank);
+    EXPECT_NE(rank.count->diagnostic.find("MVZ.SAI line 5:"), std::string::npos) << rank.count->diagnostic;
   }
 }
 
@@ -227,12 +236,12 @@ std::string RandomFile(std::mt19937& random) {
 TEST(ParallelReading, RandomFilesReadAsTheyDoLineByLine) {
   const DataDirectory directory;
   std::mt19937 random(1995);
-  std::vector<ScanOptions> cuts = Cuts();
+  std::vector<Options> cuts = Cuts();
   for (int file = 0; file < 120; ++file) {
     const std::string bytes = RandomFile(random);
     SCOPED_TRACE("file " + std::to_string(file) + ": " + bytes.substr(0, 200));
     // A few cuts per file, different ones each time.
-    std::vector<ScanOptions> some;
+    std::vector<Options> some;
     for (int i = 0; i < 3; ++i) some.push_back(cuts[random() % cuts.size()]);
     ExpectSameReadings(directory, bytes, some);
   }
@@ -240,7 +249,7 @@ TEST(ParallelReading, RandomFilesReadAsTheyDoLineByLine) {
 
 // Files with holes (sparse files: no disk used for them). A hole reads as
 // NUL bytes, which are no separators: it is all one word, with no line end.
-// The threaded readers jump over it where it can change nothing and must
+// The program's readers jump over it where it can change nothing and must
 // still give what reading it byte by byte gives.
 struct SparseCase {
   const char* what;
@@ -279,8 +288,8 @@ void WriteSparse(const DataDirectory& directory, std::string_view name, const Sp
 
 TEST(ParallelReading, SparseFilesReadAsTheyDoLineByLine) {
   const DataDirectory directory;
-  std::vector<ScanOptions> cuts = Cuts();
-  cuts.push_back(ScanOptions{4, 1 << 16, 1 << 18});
+  std::vector<Options> cuts = Cuts();
+  cuts.push_back(Cut(4, 1 << 16, 1 << 18));
   for (const SparseCase& c : SparseCases()) {
     SCOPED_TRACE(c.what);
     WriteSparse(directory, RegisterFileName, c);
@@ -288,20 +297,19 @@ TEST(ParallelReading, SparseFilesReadAsTheyDoLineByLine) {
     struct stat status {};
     ASSERT_EQ(stat((directory.Path() / RegisterFileName).c_str(), &status), 0);
     ASSERT_LT(static_cast<off_t>(status.st_blocks) * 512, status.st_size) << "no hole made here";
-    const testing::Reading registerExpected = testing::RegisterReadSequentially(directory.Fd());
-    std::vector<testing::Reading> rankingExpected;
-    for (const RankingNeeds needs : Needs) {
-      rankingExpected.push_back(testing::RankingReadSequentially(directory.Fd(), 90, needs));
-    }
-    for (const ScanOptions& cut : cuts) {
+    const testing::RegisterReading registerExpected = testing::RegisterReadByReference(directory);
+    const std::optional<std::int16_t> totals[] = {90, std::nullopt};
+    std::vector<testing::RankingReading> rankingExpected;
+    for (const auto total : totals) rankingExpected.push_back(testing::RankingReadByReference(directory, total));
+    for (const Options& cut : cuts) {
       SCOPED_TRACE(CutName(cut));
-      const testing::Reading registerGot = testing::RegisterReadInRanges(directory.Fd(), cut);
+      const testing::RegisterReading registerGot = testing::RegisterReadByEngine(directory, cut);
       EXPECT_TRUE(registerGot == registerExpected)
           << "register: " << Describe(registerGot) << "\nexpected: " << Describe(registerExpected);
-      for (std::size_t i = 0; i < std::size(Needs); ++i) {
-        const testing::Reading got = testing::RankingReadInRanges(directory.Fd(), 90, Needs[i], cut);
-        EXPECT_TRUE(got == rankingExpected[i]) << "ranking, needs " << static_cast<int>(Needs[i]) << ": "
-                                               << Describe(got) << "\nexpected: " << Describe(rankingExpected[i]);
+      for (std::size_t i = 0; i < std::size(totals); ++i) {
+        const testing::RankingReading got = testing::RankingReadByEngine(directory, totals[i], cut);
+        EXPECT_TRUE(got == rankingExpected[i]) << "ranking, " << TotalName(totals[i]) << ": " << Describe(got)
+                                               << "\nexpected: " << Describe(rankingExpected[i]);
       }
     }
   }
@@ -319,23 +327,21 @@ std::uint64_t BytesReadSoFar() {
 }
 
 // Files of 20 GB that are nearly all hole are read without reading the hole:
-// the threaded readers take a few windows of them, not gigabytes.
+// the program's readers take a few windows of them, not gigabytes.
 TEST(ParallelReading, HolesAreJumpedOverNotRead) {
   const DataDirectory directory;
   constexpr off_t Huge = off_t{20} << 30;
   const struct {
     const char* what;
     SparseCase file;
-    std::function<testing::Reading()> read;
+    std::function<testing::Answer()> read;
     std::string diagnostic;
   } cases[] = {
       {"a register of one line and a hole", {"", {{0, Marker + "80 A\r\n"}}, Huge},
-       [&] { return testing::RegisterReadInRanges(directory.Fd(), ScanOptions::ForThisMachine()); },
+       [&] { return testing::RegisterReadByEngine(directory, Options::ForThisMachine()).count; },
        "MVZ.DAD line 3: \"\\x00\\x00"},
       {"a ranking that is all hole", {"", {}, Huge},
-       [&] {
-         return testing::RankingReadInRanges(directory.Fd(), 90, RankingNeeds::Both, ScanOptions::ForThisMachine());
-       },
+       [&] { return *testing::RankingReadByEngine(directory, 90, Options::ForThisMachine()).rank; },
        "MVZ.SAI line 1: \"\\x00\\x00"},
   };
   for (const auto& c : cases) {
@@ -343,7 +349,7 @@ TEST(ParallelReading, HolesAreJumpedOverNotRead) {
     WriteSparse(directory, RegisterFileName, c.file);
     WriteSparse(directory, RankingFileName, c.file);
     const std::uint64_t before = BytesReadSoFar();
-    const testing::Reading got = c.read();
+    const testing::Answer got = c.read();
     const std::uint64_t read = BytesReadSoFar() - before;
     EXPECT_EQ(got.errorCode, 106) << Describe(got);
     EXPECT_TRUE(got.diagnostic.starts_with(c.diagnostic)) << got.diagnostic;
@@ -357,13 +363,14 @@ TEST(ParallelReading, FileShorterThanItsSizeEndsWhereItEnds) {
   const DataDirectory directory;
   const std::string bytes = Marker + "80 A\r\n" + Marker + "62 B";
   directory.Write(RegisterFileName, bytes);
-  const FileHandle file = testing::OpenForReading(directory.Fd(), RegisterFileName);
+  const system::FileHandle file(open(testing::PathOf(directory, RegisterFileName).c_str(), O_RDONLY | O_CLOEXEC));
   const AlignedBuffer window(4);
   for (const off_t claimed : {static_cast<off_t>(bytes.size()), static_cast<off_t>(bytes.size() + 1000)}) {
-    LineScanner scanner(file.Get(), claimed, window);
+    const system::NamedFile named{file.Get(), directory.Fd(), RegisterFileName};
+    LineScanner scanner(PassOver::Of(named, claimed), window.Data(), window.Size());
     std::vector<std::string> firstWords;
     const RangeScan scan = scanner.Scan<1>(0, claimed, [&](const ScannedLine& line) {
-      firstWords.emplace_back(line.words > 0 ? line.word[0] : "");
+      firstWords.emplace_back(line.words > 0 ? line.Text(0) : "");
       return true;
     });
     EXPECT_EQ(firstWords, (std::vector<std::string>{"-1", "80", "-1", "62"}));
@@ -373,4 +380,4 @@ TEST(ParallelReading, FileShorterThanItsSizeEndsWhereItEnds) {
 }
 
 }  // namespace
-}  // namespace mvz::records
+}  // namespace mvz::records::engine

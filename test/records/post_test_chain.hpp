@@ -1,15 +1,17 @@
-// What a test run does to the records once the four sections are over, through
-// the program's own steps: the candidate line, the rank position and the
-// count, then the end marker and the rebuild of the ranking under the
-// rebuild's lock.
+// What a test run does to the records once the four sections are over,
+// through the program's own RecordResult: the candidate line, the rank
+// position, the result screen with its count, then the end marker and the
+// rebuild of the ranking under the rebuild's lock.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "flow/program.hpp"
-#include "records/ranking_file.hpp"
+#include "mvz/run_error.hpp"
+#include "results/score_sheet.hpp"
 #include "scripted_console.hpp"
+#include "terminal/printer.hpp"
 
 namespace mvz::testing {
 
@@ -22,29 +24,24 @@ struct ChainOutcome {
   std::int64_t candidateCount = 0;
 };
 
-// `completes` false stops the run after the rank and the count, as a printer
-// failure on the result screen would.
+// `completes` false asks for the report on a printer that is out of paper:
+// the run stops on the result screen, as a printer failure would stop it.
 inline ChainOutcome RunPostTestChain(int dataDirectory, SectionScores scores, const std::string& name,
                                      bool completes = true) {
   RunState state;
-  state.dataDirectory = dataDirectory;
-  flow::StartUp(state);
+  records::Ranking ranking = flow::StartUp(state, dataDirectory);
   state.logicScore = scores.logic;
   state.reasoningScore = scores.reasoning;
   state.memoryScore = scores.memory;
   state.knowledgeScore = scores.knowledge;
-  state.totalScore =
-      static_cast<std::int16_t>(scores.logic + scores.reasoning + scores.memory + scores.knowledge);
-  ScriptedConsole keyboard(Typed({name, ""}));
-  terminal::Console& console = keyboard.Console();
-
-  flow::RegisterCandidate(state, console);
-  const ChainOutcome outcome{records::ComputeRankPosition(state.RankingFile.Get(), state.totalScore),
-                             records::LoadRanking(state.RankingPlace)};
-  if (!completes) return outcome;
-  state.totalScore = -1;
-  flow::AppendEndMarker(state, console);
-  return outcome;
+  ScriptedConsole keyboard(Typed({name, completes ? "N" : "S", "ok", "ok"}));
+  terminal::Printer printer(completes ? "" : "/dev/full");
+  try {
+    flow::RecordResult(state, ranking, keyboard.Console(), printer);
+  } catch (const RunError& error) {
+    if (completes || error.Code() != ErrorCode::PrinterOutOfPaper) throw;
+  }
+  return {state.rankPosition, state.candidateCount};
 }
 
 }  // namespace mvz::testing

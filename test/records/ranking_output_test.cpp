@@ -1,8 +1,8 @@
 // The ranking written from the register's counts: the same bytes as the
-// ranking written line by line from the sorted totals, however it is cut
-// into buffers and however many threads format them; and the new file
-// replaces the old one as safely.
-#include "records/ranking_output.hpp"
+// sorted totals written line by line, however it is cut into buffers and
+// however many threads format them; and the new file replaces the old one
+// safely.
+#include "engine/ranking_output.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,40 +18,52 @@
 #include <vector>
 
 #include "data_directory.hpp"
-#include "records/data_files.hpp"
-#include "records/ranking_file.hpp"
+#include "engine/engine.hpp"
+#include "records/new_ranking_file.hpp"
 #include "records_testing.hpp"
+#include "reference_records.hpp"
 
-namespace mvz::records {
+namespace mvz::records::engine {
 namespace {
 
 using testing::DataDirectory;
+using testing::CountsOf;
 using testing::RunErrorOf;
+using Scores = std::vector<std::int16_t>;
 
-RegisterCounts CountsOf(const ScoreArray& scores) {
-  RegisterCounts counts{std::vector<std::uint64_t>(1 << 16, 0), static_cast<std::int64_t>(scores.size())};
-  for (const std::int16_t score : scores) ++counts.perValue[static_cast<std::uint16_t>(score)];
-  return counts;
+constexpr std::string_view RankingFileName = "MVZ.SAI";
+
+// The ranking of the totals, sorted and written line by line.
+std::string LineByLine(const Scores& scores) {
+  return testing::reference::RankingBytes(testing::reference::SortedDescending(scores));
 }
 
-// The ranking WriteRanking writes for the totals, sorted.
-std::string RankingWrittenLineByLine(const DataDirectory& directory, ScoreArray scores) {
-  std::sort(scores.begin(), scores.end(), std::greater<>());
-  WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), scores, static_cast<std::int64_t>(scores.size()));
-  return directory.Read(RankingFileName);
+Options Cut(unsigned threads, std::size_t bufferSize, std::int64_t writeBackStep) {
+  Options cut;
+  cut.threads = threads;
+  cut.bufferSize = bufferSize;
+  cut.writeBackStep = writeBackStep;
+  return cut;
 }
 
-ScoreArray RandomTotals(std::size_t count, unsigned seed) {
+// The program's new ranking of `scores` in `directory`, written by an
+// engine cut as `cut`.
+void WriteNew(const DataDirectory& directory, const Scores& scores, const Options& cut) {
+  Engine engine(cut);
+  WriteNewRanking(engine, CountsOf(scores), testing::RankingPlaceIn(directory), directory.Fd());
+}
+
+Scores RandomTotals(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> total(-1, 114);
-  ScoreArray scores(count);
+  Scores scores(count);
   for (auto& score : scores) score = static_cast<std::int16_t>(total(random));
   return scores;
 }
 
 struct TotalsCase {
   const char* what;
-  ScoreArray scores;
+  Scores scores;
 };
 
 std::vector<TotalsCase> TotalsCases() {
@@ -66,11 +78,10 @@ std::vector<TotalsCase> TotalsCases() {
 }
 
 TEST(RankingOutput, FormattedBytesAreTheLineByLineRanking) {
-  const DataDirectory directory;
   for (const TotalsCase& c : TotalsCases()) {
     SCOPED_TRACE(c.what);
-    const std::string expected = RankingWrittenLineByLine(directory, c.scores);
-    const RankingLayout layout = LayOutRanking(CountsOf(c.scores).perValue);
+    const std::string expected = LineByLine(c.scores);
+    const RankingLayout layout = LayOutRanking(CountsOf(c.scores).values);
     EXPECT_EQ(layout.bytes, expected.size());
     EXPECT_EQ(layout.lines, c.scores.size());
     for (const std::size_t piece : {1UL, 2UL, 7UL, 29UL, 4096UL}) {
@@ -91,12 +102,12 @@ TEST(RankingOutput, WrittenFileIsTheLineByLineRankingForAnyThreadsAndBuffers) {
   const DataDirectory directory;
   for (const TotalsCase& c : TotalsCases()) {
     SCOPED_TRACE(c.what);
-    const std::string expected = RankingWrittenLineByLine(directory, c.scores);
-    for (const unsigned threads : {1U, 2U, 3U, 7U}) {
+    const std::string expected = LineByLine(c.scores);
+    for (const unsigned threads : {1U, 2U, 3U, 4U, 7U}) {
       for (const std::size_t bufferSize : {1UL, 7UL, 64UL, 1UL << 20}) {
         SCOPED_TRACE(std::to_string(threads) + " threads, buffers of " + std::to_string(bufferSize));
         directory.Write(RankingFileName, " 1 -1\r\n");
-        WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), CountsOf(c.scores), OutputOptions{threads, bufferSize, 16});
+        WriteNew(directory, c.scores, Cut(threads, bufferSize, 16));
         EXPECT_EQ(directory.Read(RankingFileName), expected);
         EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
       }
@@ -108,7 +119,10 @@ TEST(RankingOutput, MissingRankingIsErrorTwoAndNothingIsWritten) {
   const DataDirectory directory;
   const DataFilePlace place = testing::RankingPlaceIn(directory);  // found when the run began
   directory.Remove(RankingFileName);
-  const auto error = RunErrorOf([&] { WriteRankingFromCounts(place, directory.Fd(), CountsOf({80, -1}), {3, 7, 16}); });
+  const auto error = RunErrorOf([&] {
+    Engine engine(Cut(3, 7, 16));
+    WriteNewRanking(engine, CountsOf({80, -1}), place, directory.Fd());
+  });
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->Code(), ErrorCode::FileNotFound);
   EXPECT_EQ(testing::FileNamesIn(directory.Path()), std::set<std::string>{"MVZ.DAD"});
@@ -124,7 +138,7 @@ TEST(RankingOutput, FailedWriteLeavesTheOldRankingWholeAndEndsWithWriteError) {
     directory.Write(RankingFileName, old);
     const pid_t child = testing::StartChild([&] {
       testing::LimitFileSize(100);
-      WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), CountsOf(RandomTotals(5000, 3)), {threads, 7, 16});
+      WriteNew(directory, RandomTotals(5000, 3), Cut(threads, 7, 16));
     });
     EXPECT_EQ(testing::ExitStatusWithin(child, 20), 101);
     EXPECT_EQ(directory.Read(RankingFileName), old);
@@ -149,23 +163,16 @@ TEST(RankingOutput, LeftoversOfAnyKindAreLeftAloneAndDoNotBlock) {
       {"named pipe", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
       {"directory", [](const auto& path) { std::filesystem::create_directory(path); }},
   };
-  const struct {
-    const char* what;
-    std::function<void()> rebuild;
-  } writers[] = {
-      {"from counts", [&] { WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), CountsOf({80, -1}), {3, 4, 16}); }},
-      {"line by line", [&] { WriteRanking(testing::RankingPlaceIn(directory), directory.Fd(), {80, -1}, 2); }},
-  };
   for (const char* name : {"MVZ.SAI.new", "MVZ.SAI.tmp", "MVZ.SAI.0123456789abcdef"}) {
     for (const auto& kind : kinds) {
-      for (const auto& writer : writers) {
-        SCOPED_TRACE(std::string(name) + ", " + kind.what + ", " + writer.what);
+      for (const unsigned threads : {1U, 4U}) {
+        SCOPED_TRACE(std::string(name) + ", " + kind.what + ", " + std::to_string(threads) + " threads");
         const auto leftover = directory.Path() / name;
         kind.make(leftover);
         const auto before = std::filesystem::symlink_status(leftover).type();
         const std::string content = before == std::filesystem::file_type::regular ? directory.Read(name) : "";
         directory.Write(RankingFileName, " 1 -1\r\n");
-        writer.rebuild();
+        WriteNew(directory, {80, -1}, Cut(threads, 4, 16));
         EXPECT_EQ(directory.Read(RankingFileName), " 1 80\r\n 2 -1\r\n");
         EXPECT_EQ(std::filesystem::symlink_status(leftover).type(), before);
         if (before == std::filesystem::file_type::regular) {
@@ -188,7 +195,7 @@ TEST(RankingOutput, NewRankingTakesOnlyThePermissionBits) {
   for (const mode_t mode : {0600, 0640, 0664, 04755, 02775, 01666, 06777}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    WriteRankingFromCounts(testing::RankingPlaceIn(directory), directory.Fd(), CountsOf({80, -1}), {2, 4, 16});
+    WriteNew(directory, {80, -1}, Cut(2, 4, 16));
     struct stat status {};
     ASSERT_EQ(stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, mode & 0777);
@@ -196,4 +203,4 @@ TEST(RankingOutput, NewRankingTakesOnlyThePermissionBits) {
 }
 
 }  // namespace
-}  // namespace mvz::records
+}  // namespace mvz::records::engine

@@ -1,121 +1,135 @@
-// The data files read both ways side by side: one line after the other by
-// the plain readers, and in ranges by several threads. Used by the table
-// tests and by the differential fuzz target.
+// The data files read both ways side by side: by the program's engine, in
+// ranges shared by threads, and by the plain reference readers. Used by the
+// table tests and by the differential fuzz target.
 #pragma once
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "mvz/file_handle.hpp"
+#include "data_directory.hpp"
+#include "engine/engine.hpp"
 #include "mvz/run_error.hpp"
-#include "mvz/run_state.hpp"
-#include "records/data_files.hpp"
-#include "records/ranking_file.hpp"
-#include "records/ranking_summary.hpp"
-#include "records/register_counts.hpp"
-#include "records/register_file.hpp"
+#include "reference_records.hpp"
+#include "system/file_handle.hpp"
+#include "values_of.hpp"
 
 namespace mvz::testing {
 
-// What a reading gave: its numbers, or the run-time error it ended with.
-struct Reading {
-  std::vector<std::uint64_t> perValue;  // register: how often each value was loaded
-  std::int64_t first = 0;               // register: the count; ranking: rank position or count
-  std::int64_t second = 0;              // ranking, both answers: the count
+// One answer of a reading: a number, or the run-time error it ended with.
+struct Answer {
+  std::int64_t value = 0;
   int errorCode = 0;
   std::string diagnostic;
 
-  bool operator==(const Reading&) const = default;
-};
+  bool operator==(const Answer&) const = default;
 
-inline std::string Describe(const Reading& reading) {
-  if (reading.errorCode != 0) {
-    return "run-time error " + std::to_string(reading.errorCode) + " (" + reading.diagnostic + ")";
-  }
-  std::string text = std::to_string(reading.first) + ", " + std::to_string(reading.second);
-  for (std::size_t i = 0; i < reading.perValue.size(); ++i) {
-    if (reading.perValue[i] != 0) {
-      text += " [" + std::to_string(static_cast<std::int16_t>(i)) + "]x" + std::to_string(reading.perValue[i]);
+  static Answer Of(const RunError& error) { return {0, error.ExitStatus(), error.Diagnostic()}; }
+  template <typename Read>
+  static Answer From(Read read) {
+    try {
+      return {read(), 0, {}};
+    } catch (const RunError& error) {
+      return Of(error);
     }
   }
+};
+
+inline std::string Describe(const Answer& answer) {
+  if (answer.errorCode == 0) return std::to_string(answer.value);
+  return "run-time error " + std::to_string(answer.errorCode) + " (" + answer.diagnostic + ")";
+}
+
+// The register: how often each value was loaded, and how many, or the error.
+struct RegisterReading {
+  std::vector<records::engine::ValueLines> values;  // highest first
+  Answer count;
+
+  bool operator==(const RegisterReading&) const = default;
+};
+
+inline std::string Describe(const RegisterReading& reading) {
+  std::string text = Describe(reading.count);
+  for (const auto& [value, lines] : reading.values) text += " [" + std::to_string(value) + "]x" + std::to_string(lines);
   return text;
 }
 
-template <typename Read>
-Reading ReadOrError(Read read) {
-  Reading reading;
+// The ranking: the rank position of a total (when one was asked for) and
+// the count. Once the rank position has failed, the count is not read.
+struct RankingReading {
+  std::optional<Answer> rank;
+  std::optional<Answer> count;
+
+  bool operator==(const RankingReading&) const = default;
+};
+
+inline std::string Describe(const RankingReading& reading) {
+  return "rank " + (reading.rank ? Describe(*reading.rank) : std::string("-")) + ", count " +
+         (reading.count ? Describe(*reading.count) : std::string("-"));
+}
+
+inline std::string PathOf(const DataDirectory& directory, std::string_view name) {
+  return (directory.Path() / name).string();
+}
+
+inline RegisterReading RegisterReadByEngine(const DataDirectory& directory, const records::engine::Options& cut) {
+  RegisterReading reading;
+  const system::FileHandle file(open(PathOf(directory, "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC));
+  records::engine::Engine engine(cut);
+  reading.count = Answer::From([&] {
+    records::engine::RegisterCounts counts = engine.CountRegister({file.Get(), directory.Fd(), "MVZ.DAD"});
+    reading.values = std::move(counts.values);
+    return counts.count;
+  });
+  if (reading.count.errorCode != 0) reading.values.clear();
+  return reading;
+}
+
+inline RegisterReading RegisterReadByReference(const DataDirectory& directory) {
+  RegisterReading reading;
+  reading.count = Answer::From([&] {
+    const std::vector<std::int16_t> totals = reference::LoadRegisterTotals(reference::BytesOf(PathOf(directory, "MVZ.DAD")));
+    reading.values = ValuesOf(totals);
+    return static_cast<std::int64_t>(totals.size());
+  });
+  if (reading.count.errorCode != 0) reading.values.clear();
+  return reading;
+}
+
+// With a total, as the rank position's pass reads it (the count with it);
+// without, as the count alone is read again.
+inline RankingReading RankingReadByEngine(const DataDirectory& directory, std::optional<std::int16_t> total,
+                                          const records::engine::Options& cut) {
+  RankingReading reading;
+  const system::FileHandle file(open(PathOf(directory, "MVZ.SAI").c_str(), O_RDONLY | O_CLOEXEC));
+  records::engine::Engine engine(cut);
   try {
-    read(reading);
+    const records::engine::RankingSummary summary = engine.SummarizeRanking({file.Get(), directory.Fd(), "MVZ.SAI"}, total);
+    if (summary.rankPosition) reading.rank = Answer{*summary.rankPosition, 0, {}};
+    if (const auto* failure = std::get_if<RunError>(&summary.candidateCount)) {
+      reading.count = Answer::Of(*failure);
+    } else {
+      reading.count = Answer{std::get<std::int64_t>(summary.candidateCount), 0, {}};
+    }
   } catch (const RunError& error) {
-    reading = Reading{};
-    reading.errorCode = error.ExitStatus();
-    reading.diagnostic = error.Diagnostic();
+    reading.rank = Answer::Of(error);
   }
   return reading;
 }
 
-inline FileHandle OpenForReading(int dataDirectory, std::string_view name) {
-  return records::OpenDataFile(dataDirectory, name, O_RDONLY);
-}
-
-inline Reading RegisterReadSequentially(int dataDirectory) {
-  return ReadOrError([&](Reading& reading) {
-    ScoreArray scores;
-    std::int64_t count = 0;
-    records::LoadRegisterTotals(dataDirectory, scores, count);
-    reading.perValue.assign(1 << 16, 0);
-    for (std::int64_t i = 0; i < count; ++i) ++reading.perValue[static_cast<std::uint16_t>(scores[static_cast<std::size_t>(i)])];
-    reading.first = count;
-  });
-}
-
-inline Reading RegisterReadInRanges(int dataDirectory, const records::ScanOptions& options) {
-  return ReadOrError([&](Reading& reading) {
-    const FileHandle file = OpenForReading(dataDirectory, records::RegisterFileName);
-    records::RegisterCounts counts = records::CountRegisterTotals(file.Get(), options);
-    reading.perValue = std::move(counts.perValue);
-    reading.first = counts.count;
-  });
-}
-
-// The plain readers' answers for `needs`: the rank position first, as the
-// program asks for it first.
-inline Reading RankingReadSequentially(int dataDirectory, std::int16_t total, records::RankingNeeds needs) {
-  return ReadOrError([&](Reading& reading) {
-    if (needs != records::RankingNeeds::CandidateCount) {
-      const FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
-      reading.first = records::SequentialRankPosition(file.Get(), total);
-    }
-    if (needs != records::RankingNeeds::RankPosition) {
-      const FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
-      (needs == records::RankingNeeds::Both ? reading.second : reading.first) =
-          records::SequentialCandidateCount(file.Get());
-    }
-  });
-}
-
-inline Reading RankingReadInRanges(int dataDirectory, std::int16_t total, records::RankingNeeds needs,
-                                   const records::ScanOptions& options) {
-  return ReadOrError([&](Reading& reading) {
-    const FileHandle file = OpenForReading(dataDirectory, records::RankingFileName);
-    const records::RankingSummary summary = records::SummarizeRanking(file.Get(), total, needs, options);
-    switch (needs) {
-      case records::RankingNeeds::RankPosition:
-        reading.first = summary.rankPosition;
-        break;
-      case records::RankingNeeds::CandidateCount:
-        reading.first = summary.candidateCount;
-        break;
-      case records::RankingNeeds::Both:
-        reading.first = summary.rankPosition;
-        reading.second = summary.candidateCount;
-        break;
-    }
-  });
+inline RankingReading RankingReadByReference(const DataDirectory& directory, std::optional<std::int16_t> total) {
+  const std::string bytes = reference::BytesOf(PathOf(directory, "MVZ.SAI"));
+  RankingReading reading;
+  if (total) {
+    reading.rank = Answer::From([&] { return reference::ComputeRankPosition(bytes, *total); });
+    if (reading.rank->errorCode != 0) return reading;
+  }
+  reading.count = Answer::From([&] { return reference::LoadRanking(bytes); });
+  return reading;
 }
 
 }  // namespace mvz::testing

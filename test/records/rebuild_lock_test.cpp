@@ -16,9 +16,8 @@
 #include "data_directory.hpp"
 #include "flow/program.hpp"
 #include "post_test_chain.hpp"
-#include "records/data_files.hpp"
-#include "records/ranking_rebuild.hpp"
-#include "records/register_file.hpp"
+#include "records/ranking.hpp"
+#include "records/register.hpp"
 #include "records_testing.hpp"
 #include "scripted_console.hpp"
 #include "terminal/script_input.hpp"
@@ -49,16 +48,15 @@ TEST(RebuildLock, IsHeldUntilItsObjectEnds) {
 TEST(RebuildLock, IsNeverHeldWhileWaitingForTheKeyboard) {
   DataDirectory directory;
   RunState state;
-  state.dataDirectory = directory.Fd();
-  flow::StartUp(state);
+  Ranking ranking = flow::StartUp(state, directory.Fd());
   std::vector<bool> freeAtWait;
   terminal::ScriptKeyInput keys("ANA\nfim\n", [&] { freeAtWait.push_back(RebuildLockIsFree(directory.Path())); });
   testing::StringOutput screen;
   terminal::Console console(keys, screen);
 
-  flow::RegisterCandidate(state, console);
+  flow::RegisterCandidate(state, directory.Fd(), console);
   state.totalScore = -1;
-  EXPECT_EQ(flow::AppendEndMarker(state, console), flow::TestOutcome::Ranked);
+  EXPECT_EQ(flow::AppendEndMarker(state, ranking, console), flow::TestOutcome::Ranked);
   EXPECT_EQ(freeAtWait, (std::vector<bool>{true, true}));
   EXPECT_TRUE(RebuildLockIsFree(directory.Path())) << "the rebuild let the lock go";
   EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 0\r\n 2 -1\r\n");
@@ -73,7 +71,7 @@ TEST(RebuildLock, HeldLockCostsNoResult) {
   for (const bool letGo : {false, true}) {
     SCOPED_TRACE(letGo ? "let go during the wait" : "held all along");
     DataDirectory directory;
-    const FoundRanking ranking = FindRanking(directory.Fd());
+    Ranking ranking(directory.Fd());
     int other = testing::HoldRebuildLock(directory.Path());
     ASSERT_GE(other, 0);
 
@@ -83,7 +81,7 @@ TEST(RebuildLock, HeldLockCostsNoResult) {
     int waitedMs = 0;
     std::vector<std::string> registerAtPause;
     const auto outcome = AppendEndMarkerAndRebuildRanking(
-        directory.Fd(), ranking.place, marker, [&](int pauseMs) {
+        ranking, marker, [&](int pauseMs) {
           registerAtPause.push_back(directory.Read("MVZ.DAD"));
           waitedMs += pauseMs;
           if (letGo && registerAtPause.size() == 3) {

@@ -23,16 +23,22 @@
 #include <vector>
 
 #include "data_directory.hpp"
-#include "mvz/data_file_place.hpp"
 #include "mvz/run_error.hpp"
+#include "engine/register_counts.hpp"
+#include "values_of.hpp"
 #include "records/ranking_place.hpp"
 
 namespace mvz::testing {
 
 // The ranking's place in `directory`, decided now, as a run decides it when
 // it begins.
-inline DataFilePlace RankingPlaceIn(const DataDirectory& directory) {
+inline records::DataFilePlace RankingPlaceIn(const DataDirectory& directory) {
   return records::FindRanking(directory.Fd()).place;
+}
+
+// The register's counts for a list of totals, as the engine would give them.
+inline records::engine::RegisterCounts CountsOf(const std::vector<std::int16_t>& totals) {
+  return {ValuesOf(totals), static_cast<std::int64_t>(totals.size())};
 }
 
 // The run-time error that `action` ended with, if any.

@@ -86,7 +86,7 @@ using PrintedReport = ResultsFixture;
 TEST_F(PrintedReport, AnsweringSPrintsTheSheetAndTheVerdict) {
   ScriptedConsole run(Typed({"S", "ok"}));
   terminal::Printer printer(PrinterPath());
-  ShowResults(state, run.Console(), printer);
+  ShowResults(state, run.Console(), printer, Counts({4}));
   EXPECT_EQ(Paper(), Band2Report);
   // The verdict screen still follows the printing.
   EXPECT_EQ(run.ScreenAtWait(1)->Text(10, 12, 16), "SEU Q.I. E BAIXO");
@@ -98,7 +98,7 @@ TEST_F(PrintedReport, Band1PrintsOneVerdictLineOnABlankScreen) {
   state.rankPosition = 4;
   ScriptedConsole run("");
   terminal::Printer printer(PrinterPath());
-  PrintReport(state, run.Console(), printer);
+  PrintReport(state, run.Console(), printer, Counts({4}));
   EXPECT_EQ(Paper(), Band1Report);
   EXPECT_EQ(state.candidateCount, 4);
 
@@ -112,7 +112,7 @@ TEST_F(PrintedReport, EmptyNamePrintsTheNameLabelAlone) {
   state.CandidateName.clear();
   ScriptedConsole run("");
   terminal::Printer printer(PrinterPath());
-  PrintReport(state, run.Console(), printer);
+  PrintReport(state, run.Console(), printer, Counts({4}));
   const std::string paper = Paper();
   EXPECT_EQ(FirstLines(paper, 3), "\r\n\r\n       Nome  do  Candidato : \r\n");
   EXPECT_EQ(paper.substr(FirstLines(paper, 3).size()),
@@ -123,7 +123,7 @@ TEST_F(PrintedReport, PrinterOutOfPaperEndsTheRun) {
   ScriptedConsole run("");
   terminal::Printer printer("/dev/full");
   try {
-    PrintReport(state, run.Console(), printer);
+    PrintReport(state, run.Console(), printer, Counts({4}));
     FAIL() << "the report went on after a failed write";
   } catch (const RunError& error) {
     EXPECT_EQ(error.Code(), ErrorCode::PrinterOutOfPaper);
@@ -135,7 +135,7 @@ TEST_F(PrintedReport, UnopenablePrinterFailsAtTheFirstWrite) {
   ScriptedConsole run("");
   terminal::Printer printer((directory.Path() / "no-such-folder" / "LPT1").string());
   try {
-    PrintReport(state, run.Console(), printer);
+    PrintReport(state, run.Console(), printer, Counts({4}));
     FAIL() << "the report went on without a printer";
   } catch (const RunError& error) {
     EXPECT_EQ(error.ExitStatus(), 160);
@@ -146,14 +146,42 @@ TEST_F(PrintedReport, UnopenablePrinterFailsAtTheFirstWrite) {
   EXPECT_EQ(run.Console().View().CurrentColour(), Colour::White);
 }
 
-// The paper shows the count the screen showed: the report reads no data
-// file, so a ranking gone meanwhile still leaves the whole report.
-TEST_F(PrintedReport, PrintsTheCountItWasGivenWithoutReadingTheRanking) {
-  directory.Remove("MVZ.SAI");
+// The count is loaded afresh just before the rank line, with the report
+// printed up to the total block: a ranking another candidate replaced since
+// the screen's count puts its own count on paper.
+TEST_F(PrintedReport, CountIsLoadedAfreshJustBeforeTheRankLine) {
   ScriptedConsole run("");
   terminal::Printer printer(PrinterPath());
-  PrintReport(state, run.Console(), printer);
-  EXPECT_EQ(Paper(), Band2Report);
+  std::string paperAtLoad;
+  const CandidateCounter count = Counts({7});
+  PrintReport(state, run.Console(), printer, [&] {
+    paperAtLoad = Paper();
+    return count();
+  });
+  EXPECT_EQ(paperAtLoad, FirstLines(Band2Report, 20));
+  std::string expected(Band2Report);
+  const std::string line = "Total Candidatos   : 4     ";
+  expected.replace(expected.find(line), line.size(), "Total Candidatos   : 7     ");
+  EXPECT_EQ(Paper(), expected);
+  EXPECT_EQ(state.candidateCount, 7);
+}
+
+// A ranking gone or damaged by then ends the run inside the load, with the
+// report printed up to the total block.
+TEST_F(PrintedReport, RankingThatFailsToLoadStopsThePaperAfterTheTotalBlock) {
+  for (const ErrorCode code : {ErrorCode::FileNotFound, ErrorCode::InvalidNumericFormat}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    directory.Remove("LPT1");
+    ScriptedConsole run("");
+    terminal::Printer printer(PrinterPath());
+    try {
+      PrintReport(state, run.Console(), printer, Counts({0}, code));
+      FAIL() << "the report went on without a count";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.Code(), code);
+    }
+    EXPECT_EQ(Paper(), FirstLines(Band2Report, 20));
+  }
 }
 
 }  // namespace

@@ -47,11 +47,12 @@ constexpr std::array<const char*, 24> SheetRows{
 
 class ResultScreen : public ResultsFixture {
  protected:
-  // Runs the result screen on `typed` and checks that it took every line.
+  // Runs the result screen on `typed`, the count being 4, and checks that it
+  // took every line.
   std::unique_ptr<ScriptedConsole> Run(const std::vector<std::string>& typed) {
     auto run = std::make_unique<ScriptedConsole>(Typed(typed));
     terminal::Printer printer(PrinterPath());
-    ShowResults(state, run->Console(), printer);
+    ShowResults(state, run->Console(), printer, Counts({4}));
     EXPECT_THROW(run->Console().ReadLetterLine(), RunError) << "a typed line was left over";
     return run;
   }
@@ -174,15 +175,48 @@ TEST_F(ResultScreen, OnlyACapitalSPrints) {
   }
 }
 
-// The sheet shows what the run has found out: the result screen reads no
-// data file, so a ranking gone meanwhile changes nothing on it or on paper.
-TEST_F(ResultScreen, ShowsTheCountItWasGivenWithoutReadingTheRanking) {
-  directory.Remove("MVZ.SAI");
-  const auto run = Run({"S", "ok"});
-  const auto screen = run->ScreenAtWait(0);
-  EXPECT_EQ(screen->TrimmedRow(20), SheetRows[19]);
-  EXPECT_EQ(screen->TrimmedRow(21), SheetRows[20]);
-  EXPECT_NE(Paper().find("Total Candidatos   : 4"), std::string::npos) << Paper();
+// The count is loaded once the sheet's rows 1 to 19 are drawn and before
+// row 20; the sheet then shows it, and the answer S prints it again, loaded
+// afresh.
+TEST_F(ResultScreen, CountIsLoadedBelowTheTotalBlock) {
+  ScriptedConsole run(Typed({"S", "ok"}));
+  terminal::Printer printer(PrinterPath());
+  std::unique_ptr<mvz::testing::VtScreen> atLoad;
+  const CandidateCounter count = Counts({4});
+  ShowResults(state, run.Console(), printer, [&] {
+    if (!atLoad) atLoad = run.FinalScreen();
+    return count();
+  });
+  ASSERT_NE(atLoad, nullptr);
+  for (int row = 1; row <= 19; ++row) {
+    EXPECT_EQ(atLoad->TrimmedRow(row), SheetRows[static_cast<std::size_t>(row - 1)]) << "row " << row;
+  }
+  for (int row = 20; row <= 25; ++row) EXPECT_EQ(atLoad->TrimmedRow(row), "") << "row " << row;
+  EXPECT_EQ(run.ScreenAtWait(0)->TrimmedRow(21), SheetRows[20]);
+  EXPECT_EQ(loads, 2U) << "once for the screen, once more for the paper";
+}
+
+// A ranking that cannot be read ends the run inside the load, with rows 1
+// to 19 of the sheet on the screen, before the print question.
+TEST_F(ResultScreen, RankingThatFailsToLoadEndsTheRunBelowTheTotalBlock) {
+  for (const ErrorCode code : {ErrorCode::InvalidNumericFormat, ErrorCode::FileNotFound}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    loads = 0;
+    ScriptedConsole run(Typed({"S", "ok"}));
+    terminal::Printer printer(PrinterPath());
+    try {
+      ShowResults(state, run.Console(), printer, Counts({0}, code));
+      FAIL() << "the result screen went on without a count";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.Code(), code);
+    }
+    run.Console().Flush();
+    const auto screen = run.FinalScreen();
+    EXPECT_EQ(screen->TrimmedRow(19), SheetRows[18]);
+    EXPECT_EQ(screen->TrimmedRow(20), "");
+    EXPECT_EQ(run.Waits(), 0U);
+    EXPECT_FALSE(Printed());
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A candidate at the end of a test: scores, percentages, name and rank set by
-// hand, a ranking on disk with three earlier candidates, and a printer file.
+// hand, a count of candidates to be loaded (the ranking's three earlier
+// candidates and this one), and a printer file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,25 +8,34 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data_directory.hpp"
 #include "mvz/run_state.hpp"
+#include "mvz/run_error.hpp"
+#include "results/result_screen.hpp"
 #include "results/score_sheet.hpp"
 
 namespace mvz::results {
 
 class ResultsFixture : public ::testing::Test {
  protected:
-  // Three earlier candidates before the -1 line, so this one is the fourth.
-  static constexpr std::string_view Ranking = " 1 90\r\n 2 75\r\n 3 40\r\n 4 -1\r\n";
-
   ResultsFixture() {
-    directory.Write("MVZ.SAI", Ranking);
-    state.dataDirectory = directory.Fd();
     state.CandidateName = "MARIA DA SILVA";
     state.rankPosition = 3;
-    state.candidateCount = 4;  // the ranking's three and this one
     SetScores(30, 9, 4, 14);  // 63%, 23%, 57%, 70%; total 57, 50%, band 2
+  }
+
+  // What the records' LoadRanking would give: each call the next of
+  // `counts` (the last one again once they run out), or the error an entry
+  // of 0 stands for. Counts its calls.
+  CandidateCounter Counts(std::vector<std::int64_t> counts, ErrorCode failure = ErrorCode::InvalidNumericFormat) {
+    return [this, counts, failure] {
+      const std::int64_t count = counts[std::min(loads, counts.size() - 1)];
+      ++loads;
+      if (count == 0) throw RunError(failure);
+      return count;
+    };
   }
 
   void SetScores(std::int16_t logic, std::int16_t reasoning, std::int16_t memory,
@@ -47,6 +57,7 @@ class ResultsFixture : public ::testing::Test {
 
   mvz::testing::DataDirectory directory;
   RunState state;
+  std::size_t loads = 0;  // calls of the counter Counts gave
 };
 
 }  // namespace mvz::results

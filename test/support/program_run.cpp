@@ -8,18 +8,17 @@
 
 namespace mvz::testing {
 
-ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& directory,
-                           std::string printerPath) {
+ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& directory, std::string printerPath,
+                           const std::function<void(std::size_t)>& atWait) {
   ProgramRun run;
-  run.screen = std::make_unique<ScriptedConsole>(typed);
+  run.screen = std::make_unique<ScriptedConsole>(typed, atWait);
   const bool defaultPrinter = printerPath.empty();
   if (defaultPrinter) printerPath = (directory.Path() / "LPT1").string();
   terminal::Printer printer(printerPath);
   RunState state;
-  state.dataDirectory = directory.Fd();
-
   StringOutput diagnostics;
-  const flow::RunOutcome outcome = flow::RunToTheEnd(state, run.screen->Console(), printer, diagnostics);
+  const flow::RunOutcome outcome =
+      flow::RunToTheEnd(state, run.screen->Console(), printer, diagnostics, directory.Fd());
   run.exitStatus = outcome.exitStatus;
   run.diagnostics = diagnostics.Bytes();
   if (defaultPrinter) {

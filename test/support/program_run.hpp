@@ -2,6 +2,8 @@
 // a printer file, with what each left behind.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +23,9 @@ struct ProgramRun {
 
 // Runs the program from start-up, as main does, with `typed` as the keyboard
 // and `directory` as the current directory. The printer is the file LPT1 in
-// the directory unless `printerPath` names another.
-ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& directory,
-                           std::string printerPath = {});
+// the directory unless `printerPath` names another. `atWait`, if given, runs
+// as the program begins each wait for a line, with the wait's index (from 0).
+ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& directory, std::string printerPath = {},
+                           const std::function<void(std::size_t)>& atWait = {});
 
 }  // namespace mvz::testing

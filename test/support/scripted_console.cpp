@@ -2,8 +2,13 @@
 
 namespace mvz::testing {
 
-ScriptedConsole::ScriptedConsole(std::string_view typed)
-    : keys_(typed, [this] { waits_.push_back(output_.Bytes().size()); }),
+ScriptedConsole::ScriptedConsole(std::string_view typed, std::function<void(std::size_t)> atWait)
+    : atWait_(std::move(atWait)),
+      keys_(typed,
+            [this] {
+              waits_.push_back(output_.Bytes().size());
+              if (atWait_) atWait_(waits_.size() - 1);
+            }),
       console_(keys_, output_) {}
 
 ScriptedConsole::ScriptedConsole(const std::vector<std::string>& bursts)

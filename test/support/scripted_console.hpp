@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ class StringOutput : public terminal::OutputSink {
 class ScriptedConsole {
  public:
   // `typed` is what the keyboard sends, lines ended by "\n" (or "\r").
-  explicit ScriptedConsole(std::string_view typed);
+  // `atWait`, if given, runs as each wait for a line begins, with its index.
+  explicit ScriptedConsole(std::string_view typed, std::function<void(std::size_t)> atWait = {});
   // Typed in bursts, with a pause after each (see ScriptKeyInput).
   explicit ScriptedConsole(const std::vector<std::string>& bursts);
 
@@ -44,6 +46,7 @@ class ScriptedConsole {
  private:
   StringOutput output_;
   std::vector<std::size_t> waits_;  // output size at each wait
+  std::function<void(std::size_t)> atWait_;
   terminal::ScriptKeyInput keys_;
   terminal::Console console_;
 };

@@ -43,7 +43,7 @@ constexpr int SawNextKey = 12;
   raise(number);                         // blocked outside a wait: left pending
   try {
     const Key key = keys.NextKey();
-    _exit(key.kind == KeyKind::Interrupt ? SawInterrupt : SawNextKey);
+    _exit(key.end == WaitEnd::Interrupt ? SawInterrupt : SawNextKey);
   } catch (const StopSignal& stop) {
     _exit(stop.signal == number ? SawStop : 94);
   }
@@ -68,8 +68,8 @@ TEST(TerminalKeyInput, SignalTakesEffectBeforeQueuedKeys) {
   std::string text;
   for (;;) {
     const Key key = keys.NextKey();
-    if (key.kind == KeyKind::InputClosed) break;
-    if (key.kind == KeyKind::Suspend) _exit(95);  // would stop the process
+    if (key.end == WaitEnd::InputClosed) break;
+    if (key.end == WaitEnd::Suspend) _exit(95);  // would stop the process
     text += key.kind == KeyKind::Character ? static_cast<char>(key.character) : '|';
   }
   _exit(text == "12|3" ? 0 : 96);
@@ -87,14 +87,14 @@ namespace {
 
 // A wait for a device (a printer that takes no data) watches the keyboard
 // too: Ctrl-C ends it, Ctrl-L repaints, other keys are kept for the line.
-[[noreturn]] void WaitForADeviceWhileTyping(const std::string& typed, KeyInput::DeviceWake expected,
+[[noreturn]] void WaitForADeviceWhileTyping(const std::string& typed, WaitEnd expected,
                                             bool keysKept) {
   const int keyboard = PipeHolding(typed);
   int never[2];
   if (pipe(never) != 0) _exit(90);  // nothing is ever written to it
   TerminalSession session(keyboard, STDOUT_FILENO);
   TerminalKeyInput keys(session, keyboard);
-  const KeyInput::DeviceWake woken = keys.WaitForDevice(never[0], POLLIN, 200);
+  const WaitEnd woken = keys.WaitForDevice(never[0], POLLIN, 200);
   if (woken != expected) _exit(97);
   _exit(keys.HasKeysAtHand() == keysKept ? 0 : 98);
 }
@@ -103,13 +103,13 @@ TEST(TerminalKeyInput, KeysDuringADeviceWait) {
   const struct {
     const char* what;
     const char* typed;
-    KeyInput::DeviceWake wake;
+    WaitEnd wake;
     bool keysKept;
   } cases[] = {
-      {"Ctrl-C", "a\x03", KeyInput::DeviceWake::Interrupt, true},
-      {"Ctrl-L", "\x0c", KeyInput::DeviceWake::Repaint, false},
-      {"Ctrl-L among letters", "a\x0c" "b", KeyInput::DeviceWake::Repaint, true},
-      {"letters", "ab", KeyInput::DeviceWake::Timeout, true},
+      {"Ctrl-C", "a\x03", WaitEnd::Interrupt, true},
+      {"Ctrl-L", "\x0c", WaitEnd::Repaint, false},
+      {"Ctrl-L among letters", "a\x0c" "b", WaitEnd::Repaint, true},
+      {"letters", "ab", WaitEnd::Timeout, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

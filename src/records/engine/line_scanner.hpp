@@ -1,0 +1,181 @@
+// The lines of one stretch of a data file, for passes that several threads
+// share: each takes the lines that begin in its own byte range, so the ranges
+// meet at line starts and every line is read exactly once. A line is handed
+// over as its first words (blanks and line ends separate words); the rest of
+// it is skipped unread. The file is read in windows of a fixed size, so a
+// line or a word of any length costs no more memory than a short one, and a
+// character 26 ends the data as the end of the file does.
+//
+// A hole of a sparse file (SEEK_DATA, SEEK_HOLE) reads as NUL bytes, which
+// are no separators: it holds no line end and is all one word. So a hole
+// costs one short window of NULs and is then jumped over, wherever what
+// follows in it could change nothing (the rest of a line being skipped, a
+// word already too long to be a number, the search for a line start): a
+// file of many gigabytes that uses no disk is read in no time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/line_feeds.hpp"
+#include "system/file_error.hpp"
+#include "system/number_syntax.hpp"
+#include "system/stop_check.hpp"
+
+namespace mvz::records::engine {
+
+// One line: how many words it has, up to the number asked for (0 for a line
+// of blanks only), and those words. A word that runs across windows is kept
+// to its first LongestNumberWord + 1 characters, enough to tell that it is
+// too long. The views last until the next line is read.
+struct ScannedLine {
+  int words = 0;
+  std::uint64_t index = 0;  // lines before it in the range
+
+  // The number word `i` stands for; nothing when it is malformed.
+  [[nodiscard]] std::optional<std::int16_t> Number(std::size_t i) const {
+    if (number_[i] == Malformed) return std::nullopt;
+    return static_cast<std::int16_t>(number_[i]);
+  }
+  [[nodiscard]] std::string_view Text(std::size_t i) const { return {start_[i], length_[i]}; }
+
+  void Take(std::size_t i, const system::NumberWord& word) {
+    start_[i] = word.text.data();
+    length_[i] = word.text.size();
+    number_[i] = word.value ? *word.value : Malformed;
+  }
+
+ private:
+  // Each part of a word kept in a word of the machine's own, and read back
+  // as it was stored: a line passes from the scan to its reader in place.
+  static constexpr std::int32_t Malformed = INT32_MIN;
+  std::array<const char*, 2> start_{};
+  std::array<std::size_t, 2> length_{};
+  std::array<std::int32_t, 2> number_{};
+};
+
+// How the scan of a range ended.
+struct RangeScan {
+  std::uint64_t lines = 0;     // lines read (the last may lack its line end)
+  std::uint64_t lineEnds = 0;  // line feeds among them
+  bool markFound = false;      // a character 26 ended the data in this range
+};
+
+// The data file a pass reads: where its data ends at the latest (the file's
+// size, or a character 26 found before), and whether it may have holes.
+struct PassOver {
+  system::NamedFile file;
+  off_t dataEnd = 0;
+  bool sparse = false;  // fewer blocks than bytes
+
+  // `file` as it is now, up to `dataEnd` (its size when negative).
+  static PassOver Of(const system::NamedFile& file, off_t dataEnd = -1);
+};
+
+class LineScanner {
+ public:
+  // `window` (of `capacity` bytes) is what the file is read into. `stop`,
+  // if given, is asked every few milliseconds: only the thread that started
+  // the pass may be given one.
+  LineScanner(const PassOver& pass, char* window, std::size_t capacity, const system::StopCheck* stop = nullptr)
+      : file_(pass.file), dataEnd_(pass.dataEnd), sparse_(pass.sparse), window_(window), capacity_(capacity),
+        stop_(stop) {}
+
+  // Hands `onLine` (bool(const ScannedLine&), false to stop) every line
+  // that begins at an offset in [begin, end), with up to `Words` words each.
+  template <int Words, typename OnLine>
+  RangeScan Scan(off_t begin, off_t end, OnLine&& onLine) {
+    static_assert(Words == 1 || Words == 2);
+    RangeScan scan;
+    off_t at = FirstLineStart(begin, end);
+    if (at < 0) return scan;
+    const char* next = window_ + (at - windowOffset_);
+    ScannedLine line;
+    while (at < end) {
+      if (next == windowEnd_) {
+        if (ended_) break;
+        Load(at);
+        next = window_;
+        if (next == windowEnd_) break;
+      }
+      line.index = scan.lines++;
+      const char* const lineEnd = lineFeeds_.From(next);
+      if (lineEnd != nullptr) {
+        TakeWords<Words>(next, lineEnd, line);
+        ++scan.lineEnds;
+        next = lineEnd + 1;
+      } else if (TakeLineAcrossWindows(next, Words, line)) {
+        ++scan.lineEnds;
+        next = window_ + lineEndInWindow_ + 1;
+      } else {
+        next = windowEnd_;
+      }
+      at = windowOffset_ + (next - window_);
+      if (!onLine(std::as_const(line))) return scan;
+    }
+    scan.markFound = markFound_ && next == windowEnd_ && ended_;
+    return scan;
+  }
+
+  // Where the first character 26 of the data is, once a scan has met it.
+  [[nodiscard]] off_t MarkOffset() const { return markOffset_; }
+
+ private:
+  // The words of the line [from, lineEnd), up to `Words`, into `line`:
+  // word by word, each at an index known when compiled, so that a line the
+  // scan hands over can live in registers.
+  template <int Words>
+  [[gnu::always_inline]] static void TakeWords(const char* from, const char* lineEnd, ScannedLine& line) {
+    line.words = 0;
+    if (!TakeWord<0>(from, lineEnd, line)) return;
+    if constexpr (Words == 2) TakeWord<1>(from, lineEnd, line);
+  }
+  template <std::size_t I>
+  [[gnu::always_inline]] static bool TakeWord(const char*& at, const char* lineEnd, ScannedLine& line) {
+    while (at < lineEnd && system::IsSeparator(*at)) ++at;  // no line feed in here
+    if (at == lineEnd) return false;
+    const system::NumberWord word = system::TakeNumberWord(at, lineEnd);
+    line.Take(I, word);
+    line.words = static_cast<int>(I) + 1;
+    at += word.text.size();
+    return true;
+  }
+
+  void Load(off_t offset);
+  void AskWhetherToStop();
+  bool LoadHole(off_t offset, std::size_t wanted);
+  [[nodiscard]] off_t NextWindowOffset(bool past) const;
+  off_t FirstLineStart(off_t begin, off_t end);
+  // The line that starts at `from` and that the window cuts, read on through
+  // the windows after it, its words copied as they go by. True when it ends
+  // with a line feed (then at lineEndInWindow_ of the window now loaded);
+  // false when the data ends first.
+  bool TakeLineAcrossWindows(const char* from, int wanted, ScannedLine& line);
+  void Finish(ScannedLine& line, int words) const;
+
+  system::NamedFile file_;
+  off_t dataEnd_;
+  bool sparse_;
+  char* window_;
+  std::size_t capacity_;
+  const system::StopCheck* stop_;
+  LineFeedFinder lineFeeds_;
+  std::int64_t nextStopCheck_ = 0;  // steady clock, in nanoseconds
+  off_t holeEnd_ = -1;      // where the hole the window shows ends, if it shows one
+  off_t windowOffset_ = 0;  // the file offset of window_[0]
+  const char* windowEnd_ = nullptr;
+  bool ended_ = false;      // no data after windowEnd_
+  bool markFound_ = false;
+  off_t markOffset_ = 0;
+  std::ptrdiff_t lineEndInWindow_ = 0;
+  std::array<std::string, 2> kept_;  // words copied across windows
+};
+
+}  // namespace mvz::records::engine

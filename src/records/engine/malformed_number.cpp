@@ -1,0 +1,15 @@
+#include "engine/malformed_number.hpp"
+
+#include "mvz/translation.hpp"
+#include "system/message_bytes.hpp"
+
+namespace mvz::records::engine {
+
+RunError MalformedNumberError(std::string_view fileName, std::string_view word, std::uint64_t line) {
+  return RunError(ErrorCode::InvalidNumericFormat,
+                  Formatted(Translated("%s line %llu: \"%s\" is not a number; mend or remove that line"),
+                            std::string(fileName).c_str(), static_cast<unsigned long long>(line),
+                            system::QuotedForMessage(word).c_str()));
+}
+
+}  // namespace mvz::records::engine

@@ -1,0 +1,58 @@
+// The new ranking written straight from the register's counts. Each line's
+// width follows from its position and its score, so where every line starts
+// is known beforehand: threads format the file's bytes a buffer at a time,
+// in any order, and one writer hands the buffers on in order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/options.hpp"
+#include "engine/register_counts.hpp"
+#include "engine/windows.hpp"
+#include "engine/worker_pool.hpp"
+#include "system/stop_check.hpp"
+
+namespace mvz::records::engine {
+
+// Where the ranking's lines lie: one run of equal scores after the other,
+// highest score first. A line is the position right-aligned in two
+// characters (wider from 100 on), a space, the score and CR LF.
+struct RankingLayout {
+  struct Run {
+    std::int16_t score = 0;
+    std::uint64_t firstPosition = 0;  // from 1
+    std::uint64_t lines = 0;
+    std::uint64_t firstOffset = 0;    // byte offset of its first line
+  };
+  std::vector<Run> runs;
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+};
+
+RankingLayout LayOutRanking(const std::vector<ValueLines>& values);
+
+// Formats the ranking's bytes from `offset` on into `into`, as far as it
+// goes or the ranking ends; gives how many it wrote.
+std::size_t FormatRankingBytes(const RankingLayout& layout, std::uint64_t offset, std::span<char> into);
+
+// Where the new ranking's bytes go, in order.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Append(std::string_view bytes) = 0;
+  // The disk may start writing the bytes from `from` to `to` (a head start
+  // for the final flush). Called on another thread while Append runs.
+  virtual void StartWriteBack(std::uint64_t from, std::uint64_t to) = 0;
+};
+
+// The ranking of `counts`, every total highest first, into `sink`, whose
+// write-back is started every options.writeBackStep bytes, formatted in
+// `memory` (made as big as that takes). `stop` is asked between two writes.
+void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
+                  const Options& options, const system::StopCheck& stop);
+
+}  // namespace mvz::records::engine

@@ -1,0 +1,159 @@
+#include "engine/worker_pool.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <utility>
+
+namespace mvz::records::engine {
+namespace {
+
+// The work keeps its buffers on the heap, and a thread with a small stack
+// starts sooner.
+constexpr std::size_t StackSize = std::size_t{1} << 20;
+
+}  // namespace
+
+WorkerPool::~WorkerPool() {
+  LetGo();
+  std::unique_lock<std::mutex> lock(mutex_);
+  WaitForStart(lock);
+  const std::vector<pthread_t> threads = threads_;
+  lock.unlock();
+  for (const pthread_t thread : threads) pthread_join(thread, nullptr);
+}
+
+void WorkerPool::LetGo() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+}
+
+unsigned WorkerPool::Threads() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<unsigned>(threads_.size());
+}
+
+void WorkerPool::WaitForStart(std::unique_lock<std::mutex>& lock) {
+  started_.wait(lock, [this] { return !starting_; });
+}
+
+void WorkerPool::Create(unsigned from, unsigned to) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, StackSize);
+  // New threads take the creator's mask: everything is blocked while they
+  // are made, then the creator's own mask comes back.
+  sigset_t everything;
+  sigset_t previous;
+  sigfillset(&everything);
+  pthread_sigmask(SIG_SETMASK, &everything, &previous);
+  for (unsigned index = from; index < to; ++index) {
+    auto* start = new Start{this, index};
+    pthread_t thread{};
+    if (pthread_create(&thread, &attributes, &WorkerPool::Serve, start) != 0) {
+      delete start;
+      break;  // the threads started so far share the work
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    threads_.push_back(thread);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+void WorkerPool::StartInBackground(unsigned count, std::function<void(unsigned)> onStart) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (starting_ || ending_ || !threads_.empty() || count < 2) return;
+    starting_ = true;
+    target_ = count;
+    onStart_ = std::move(onStart);
+  }
+  Create(1, 2);
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (threads_.empty()) {
+    starting_ = false;  // not even the first one: the passes start their own
+    started_.notify_all();
+  }
+}
+
+void* WorkerPool::Serve(void* argument) {
+  const Start start = *static_cast<Start*>(argument);
+  delete static_cast<Start*>(argument);
+  WorkerPool& pool = *start.pool;
+  // The first thread of a background start makes the others; then each
+  // makes itself ready.
+  std::unique_lock<std::mutex> lock(pool.mutex_);
+  const bool starter = start.index == 1 && pool.starting_;
+  lock.unlock();
+  if (starter) {
+    pool.Create(2, pool.target_);
+    lock.lock();
+    pool.starting_ = false;
+    pool.started_.notify_all();
+    lock.unlock();
+  }
+  if (pool.onStart_) pool.onStart_(start.index);
+  pool.ServeOne(start.index);
+  return nullptr;
+}
+
+void WorkerPool::ServeOne(unsigned index) {
+  std::uint64_t served = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return ending_ || pass_ != served; });
+    if (ending_) return;
+    served = pass_;
+    if (index >= wanted_) continue;
+    const std::function<void(unsigned)>& work = *work_;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      work(index);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    if (failure && !failure_) failure_ = failure;
+    if (--busy_ == 0) done_.notify_one();
+  }
+}
+
+unsigned WorkerPool::Ready(unsigned count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (ending_) return 1;  // let go: the caller works alone
+  WaitForStart(lock);
+  const auto started = static_cast<unsigned>(threads_.size());
+  lock.unlock();
+  if (started + 1 < count) Create(started + 1, count);
+  return 1 + std::min(count > 0 ? count - 1 : 0, Threads());
+}
+
+void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& work) {
+  const unsigned helpers = Ready(count) - 1;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    wanted_ = helpers + 1;
+    busy_ = helpers;
+    failure_ = nullptr;
+    ++pass_;
+  }
+  if (helpers > 0) wake_.notify_all();
+  std::exception_ptr own;
+  try {
+    work(0);
+  } catch (...) {
+    own = std::current_exception();
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return busy_ == 0; });
+  work_ = nullptr;
+  if (own) std::rethrow_exception(own);
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+}  // namespace mvz::records::engine

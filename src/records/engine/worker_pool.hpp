@@ -1,0 +1,77 @@
+// The threads the engine's passes share, started once and kept, with
+// nothing to do, until the pool ends: one run's passes cost one start of
+// each thread. They may be started in the background, ahead of the passes,
+// by the first of them. Every signal is blocked on them, so that the
+// program's handlers run on its one main thread.
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace mvz::records::engine {
+
+class WorkerPool {
+ public:
+  WorkerPool() = default;
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  ~WorkerPool();
+
+  // Starts the threads for passes of `count` (the caller among them) without
+  // waiting for them: the first one starts the others, then each runs
+  // `onStart` with its index (to make its buffers ready) before it takes
+  // work. A pass waits for the threads to have been started.
+  void StartInBackground(unsigned count, std::function<void(unsigned)> onStart);
+
+  // Runs work(0) on the calling thread and work(1) to work(count - 1) on
+  // threads of the pool, and returns once all have returned; then rethrows
+  // the first failure of any of them (the caller's own first). Fewer run
+  // when the system refuses more threads; the work must not count on all.
+  void Run(unsigned count, const std::function<void(unsigned)>& work);
+
+  // Starts threads for a pass of `count` (the caller among them) where
+  // there are not so many yet, and says how many the pass will have.
+  unsigned Ready(unsigned count);
+
+  // Lets the threads go without waiting for them (the destructor does):
+  // they end while the caller goes on with something else. No pass may
+  // follow.
+  void LetGo();
+
+  // Threads started so far.
+  [[nodiscard]] unsigned Threads();
+
+ private:
+  struct Start {
+    WorkerPool* pool;
+    unsigned index;
+  };
+  // Starts threads `from` to `to` - 1.
+  void Create(unsigned from, unsigned to);
+  static void* Serve(void* start);
+  void ServeOne(unsigned index);
+  void WaitForStart(std::unique_lock<std::mutex>& lock);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::condition_variable started_;
+  std::vector<pthread_t> threads_;
+  std::function<void(unsigned)> onStart_;
+  unsigned target_ = 0;      // threads the background start makes
+  bool starting_ = false;    // the background start is not over
+  const std::function<void(unsigned)>* work_ = nullptr;
+  unsigned wanted_ = 0;      // threads of the pool that take part in this pass
+  std::uint64_t pass_ = 0;   // passes begun
+  unsigned busy_ = 0;        // threads of the pool still on this pass
+  bool ending_ = false;
+  std::exception_ptr failure_;
+};
+
+}  // namespace mvz::records::engine

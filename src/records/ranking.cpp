@@ -1,0 +1,91 @@
+// The ranking from start-up to the rank position and the count of candidates.
+#include "records/ranking.hpp"
+
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include "records/data_files.hpp"
+#include "records/ranking_state.hpp"
+#include "records/register.hpp"
+
+namespace mvz::records {
+namespace {
+
+// The same file with the same contents, as far as the system tells: the
+// same file, size and time of its last change.
+bool Unchanged(const struct stat& now, const struct stat& then) {
+  return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+         now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
+std::int64_t CountOf(const Ranking::State::KnownCount& known) {
+  if (const auto* failure = std::get_if<RunError>(&known.count)) throw RunError(*failure);
+  return std::get<std::int64_t>(known.count);
+}
+
+}  // namespace
+
+Ranking::Ranking(int dataDirectory) : state_(std::make_unique<State>()) {
+  FoundRanking found = FindRanking(dataDirectory);
+  state_->dataDirectory = dataDirectory;
+  state_->startUpFile = std::move(found.file);
+  state_->place = std::move(found.place);
+}
+
+Ranking::Ranking(Ranking&&) noexcept = default;
+Ranking& Ranking::operator=(Ranking&&) noexcept = default;
+Ranking::~Ranking() = default;
+
+int Ranking::DataDirectory() const { return state_->dataDirectory; }
+
+std::int64_t ComputeRankPosition(Ranking& ranking, std::int16_t total, const StopCheck& stop) {
+  Ranking::State& state = StateOf(ranking);
+  const system::NamedFile file = state.StartUpFile();
+  const struct stat status = system::StatusOf(file);
+  engine::RankingSummary summary = state.Engine().SummarizeRanking(file, total, stop);
+  state.known = Ranking::State::KnownCount{status, std::move(summary.candidateCount)};
+  return *summary.rankPosition;
+}
+
+std::int64_t LoadRanking(Ranking& ranking, const StopCheck& stop) {
+  Ranking::State& state = StateOf(ranking);
+  const int folder = state.place.folder.Get();
+  const system::FoundFile found = FindDataFile(folder, state.place.name);
+  if (state.known && Unchanged(found.status, state.known->readFrom)) return CountOf(*state.known);
+  const system::FileHandle opened = OpenFoundDataFile(found, O_RDONLY, folder, state.place.name);
+  const system::NamedFile file{opened.Get(), folder, state.place.name};
+  const struct stat status = system::StatusOf(file);
+  engine::RankingSummary summary = state.Engine().SummarizeRanking(file, std::nullopt, stop);
+  state.known = Ranking::State::KnownCount{status, std::move(summary.candidateCount)};
+  return CountOf(*state.known);
+}
+
+void PrepareToRecord(Ranking& ranking) {
+  Ranking::State& state = StateOf(ranking);
+  const engine::Options options = engine::Options::ForThisMachine();
+  const system::FoundFile register_ = FindDataFile(state.dataDirectory, RegisterFileName);
+  const off_t longest = std::max(register_.status.st_size, state.place.found.st_size);
+  if (options.threads > 1 && longest > options.RangeSizeFor(longest)) {
+    state.Engine().GetReady();
+  }
+}
+
+std::vector<system::FileIdentity> DataFileIdentities(const Ranking& ranking) {
+  const Ranking::State& state = StateOf(ranking);
+  std::vector<system::FileIdentity> known;
+  struct stat status {};
+  if (state.startUpFile.IsOpen() && fstat(state.startUpFile.Get(), &status) == 0) {
+    known.push_back(system::IdentityOf(status));
+  }
+  const auto lookUp = [&known](int folder, std::string_view name) {
+    if (const auto now = system::LookUpOnce(folder, name); now.found) {
+      known.push_back(system::IdentityOf(now.found->status));
+    }
+  };
+  lookUp(state.dataDirectory, RegisterFileName);
+  lookUp(state.place.folder.Get(), state.place.name);
+  return known;
+}
+
+}  // namespace mvz::records

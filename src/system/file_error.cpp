@@ -1,0 +1,75 @@
+#include "system/file_error.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "mvz/translation.hpp"
+#include "system/data_file_names.hpp"
+#include "system/message_bytes.hpp"
+
+namespace mvz::system {
+namespace {
+
+// What to do when a data file is missing, told by whether its partner is
+// there: a lone file needs its own partner back, not a new pair beside it
+// (which --new refuses to make).
+std::string MissingFileAdvice(int folder, std::string_view name) {
+  const std::string_view partner = name == RegisterFileName  ? RankingFileName
+                                   : name == RankingFileName ? RegisterFileName
+                                                             : std::string_view();
+  if (partner.empty()) return std::string(AdviceFor(ErrorCode::FileNotFound));
+  struct stat there {};
+  const std::string partnerName(partner);
+  const std::string missing(name);
+  if (fstatat(folder, partnerName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Formatted(Translated("neither %s nor %s is there: start a new pair there with 'mvz --new', "
+                                "or go to the folder that holds them"),
+                     std::string(RegisterFileName).c_str(), std::string(RankingFileName).c_str());
+  }
+  return Formatted(Translated("%s belongs with %s, which is still there: put %s back from a copy, "
+                              "or start a new pair in an empty folder with 'mvz --new'"),
+                   missing.c_str(), partnerName.c_str(), missing.c_str());
+}
+
+}  // namespace
+
+ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorCode::FileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ELOOP:
+      return ErrorCode::FileAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::TooManyOpenFiles;
+    default:
+      return otherwise;
+  }
+}
+
+std::string FileInFolder(std::string_view name, int folder) {
+  return Formatted(Translated("%s in %s"), QuotedName(name).c_str(), FolderName(folder).c_str());
+}
+
+std::string FileErrorText(ErrorCode code, int folder, std::string_view name, int error) {
+  const std::string advice =
+      code == ErrorCode::FileNotFound ? MissingFileAdvice(folder, name) : std::string(AdviceFor(code));
+  return FileInFolder(name, folder) + ": " + std::strerror(error) + "; " + advice;
+}
+
+RunError FileError(ErrorCode code, int folder, std::string_view name, int error, SourcePlace where) {
+  return RunError(code, FileErrorText(code, folder, name, error), where);
+}
+
+struct stat StatusOf(const NamedFile& file, SourcePlace where) {
+  struct stat status {};
+  if (fstat(file.fd, &status) != 0) throw file.Error(ErrorCode::DiskRead, errno, where);
+  return status;
+}
+
+}  // namespace mvz::system

@@ -1,0 +1,142 @@
+#include "system/file_lookup.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <deque>
+
+#include "system/system_calls.hpp"
+
+namespace mvz::system {
+namespace {
+
+// The kernel's own limit on the links of one path.
+constexpr int MostLinks = 40;
+
+int OpenPath(int folder, const std::string& name, int extra = 0) {
+  return RetryOnInterrupt([&] { return openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC | extra); });
+}
+
+// Puts the parts of `path` before those still to be walked, in order.
+void WalkFirst(std::string_view path, std::deque<std::string>& parts) {
+  std::deque<std::string> these;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty()) these.emplace_back(part);
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+  }
+  parts.insert(parts.begin(), these.begin(), these.end());
+}
+
+// The target of the link `link` (an O_PATH descriptor of it), or empty.
+std::string TargetOf(int link) {
+  std::array<char, 4097> target{};
+  const ssize_t length = readlinkat(link, "", target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
+  return std::string(target.data(), static_cast<std::size_t>(length));
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// True when /proc is there to reopen descriptors through.
+bool ProcIsMounted() { return access("/proc/self/fd", X_OK) == 0; }
+
+}  // namespace
+
+Lookup LookUpOnce(int start, std::string_view name) {
+  Lookup result;
+  const auto fail = [&result](int error) {
+    result.error = error;
+    return std::move(result);
+  };
+  const uid_t me = geteuid();
+  std::deque<std::string> parts;
+  WalkFirst(name, parts);
+  if (parts.empty()) return fail(ENOENT);
+  FileHandle folder(OpenPath(name.front() == '/' ? AT_FDCWD : start, name.front() == '/' ? "/" : ".", O_DIRECTORY));
+  if (!folder.IsOpen()) return fail(errno);
+  int links = 0;
+  std::optional<struct stat> firstLink;
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.front());
+    parts.pop_front();
+    FileHandle here(OpenPath(folder.Get(), part));
+    struct stat status {};
+    if (!here.IsOpen() || fstat(here.Get(), &status) != 0) return fail(errno);
+    if (S_ISLNK(status.st_mode)) {
+      // The first link stands where the caller looked: only the user's own
+      // is followed there. Past it, root's are followed too.
+      const bool followed = status.st_uid == me || (links > 0 && status.st_uid == 0);
+      if (!followed) {
+        result.foreignLinkOwner = status.st_uid;
+        return fail(EPERM);
+      }
+      if (++links > MostLinks) return fail(ELOOP);
+      if (!firstLink) firstLink = status;
+      const std::string target = TargetOf(here.Get());
+      if (target.empty()) return fail(ENOENT);
+      // A relative target is taken from the link's own folder, as the kernel does.
+      if (target.front() == '/') {
+        folder = FileHandle(OpenPath(AT_FDCWD, "/", O_DIRECTORY));
+        if (!folder.IsOpen()) return fail(errno);
+      }
+      WalkFirst(target, parts);
+      if (parts.empty()) parts.emplace_back(".");  // the target was "/" itself
+      continue;
+    }
+    if (!parts.empty()) {
+      if (!S_ISDIR(status.st_mode)) return fail(ENOTDIR);
+      folder = std::move(here);
+      continue;
+    }
+    result.found = FoundFile{std::move(here), status, std::move(folder), part, firstLink};
+    return result;
+  }
+  return fail(ENOENT);  // not reached: the last part found something or failed
+}
+
+int OpenFound(const FoundFile& found, int flags) {
+  const std::string self = DescriptorPath(found.file.Get());
+  const int fd = RetryOnInterrupt([&] { return open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY); });
+  if (fd >= 0 || errno != ENOENT || ProcIsMounted()) return fd;
+  // Without /proc: the name once more, never through a link, and only if it
+  // still stands for the file found.
+  FileHandle again(RetryOnInterrupt([&] {
+    return openat(found.folder.Get(), found.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  }));
+  struct stat status {};
+  if (!again.IsOpen() || fstat(again.Get(), &status) != 0) return -1;
+  if (IdentityOf(status) != IdentityOf(found.status)) {
+    errno = ESTALE;  // the name has been given to another file meanwhile
+    return -1;
+  }
+  return again.Release();
+}
+
+bool MayAccess(int fd, int mode) {
+  if (ProcIsMounted()) return faccessat(AT_FDCWD, DescriptorPath(fd).c_str(), mode, AT_EACCESS) == 0;
+  // Without /proc: the permission bits, read as the kernel reads them (the
+  // owner's for the owner, the group's for a member, the others' for the rest).
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  const uid_t me = geteuid();
+  if (me == 0) return true;
+  const unsigned shift = status.st_uid == me ? 6 : InGroup(status.st_gid) ? 3 : 0;
+  const auto wanted = static_cast<unsigned>(((mode & R_OK) != 0 ? 4 : 0) | ((mode & W_OK) != 0 ? 2 : 0));
+  return ((static_cast<unsigned>(status.st_mode) >> shift) & wanted) == wanted;
+}
+
+bool InGroup(gid_t group) {
+  if (getegid() == group) return true;
+  std::array<gid_t, 1024> groups{};
+  const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<std::size_t>(i)] == group) return true;
+  }
+  return false;
+}
+
+}  // namespace mvz::system

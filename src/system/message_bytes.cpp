@@ -1,0 +1,43 @@
+#include "system/message_bytes.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "mvz/translation.hpp"
+
+namespace mvz::system {
+
+std::string QuotedForMessage(std::string_view bytes, std::size_t limit) {
+  constexpr std::array<char, 17> Hex{"0123456789ABCDEF"};
+  const std::string_view shown = bytes.substr(0, limit);
+  std::string text;
+  text.reserve(shown.size());
+  for (char c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      text += c;
+    } else {
+      text += "\\x";
+      text += Hex[byte >> 4];
+      text += Hex[byte & 0x0F];
+    }
+  }
+  if (bytes.size() > limit) text += "...";
+  return text;
+}
+
+std::string FolderName(int folder) {
+  std::array<char, LongestNameShown + 1> path{};
+  if (folder == AT_FDCWD) {
+    return getcwd(path.data(), path.size()) != nullptr ? QuotedName(path.data())
+                                                       : std::string(Translated("its folder"));
+  }
+  const std::string link = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
+  return length > 0 ? QuotedName({path.data(), static_cast<std::size_t>(length)})
+                    : std::string(Translated("its folder"));
+}
+
+}  // namespace mvz::system

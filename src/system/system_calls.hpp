@@ -1,0 +1,37 @@
+// The system-call patterns every layer needs, written once: retrying a call
+// that a signal interrupted, writing every byte of a buffer, and flushing a
+// file to the disk.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace mvz::system {
+
+// Calls `call` again for as long as it fails with EINTR. Our signal handlers
+// only record, so an interrupted call has nothing to undo.
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
+
+// Writes all of `bytes`, at `offset` when given (pwrite) or at the file's
+// own offset otherwise. A write that stops short is taken up where it
+// stopped. A descriptor that is not ready (non-blocking, EAGAIN) is waited
+// for by `whenNotReady`, which gives false to give up (errno EAGAIN), or is a
+// failure when there is none. False, with errno set, once one fails.
+bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std::nullopt,
+              const std::function<bool()>& whenNotReady = {});
+
+// Flushes the file (or folder) open as `fd` to the disk. False, with errno
+// set, when that fails.
+bool SyncToDisk(int fd);
+
+}  // namespace mvz::system

@@ -1,0 +1,3 @@
+// Built as the flow is: the records' engine is theirs alone, so this must
+// not build.
+#include "engine/engine.hpp"

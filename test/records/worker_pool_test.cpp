@@ -1,0 +1,147 @@
+// The engine's threads: as many as the process may use CPUs (at most a
+// few), started once and kept from one pass to the next, with every signal
+// blocked on them, and a failure on any of them handed back to the caller.
+#include "engine/worker_pool.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/options.hpp"
+#include "records_testing.hpp"
+
+namespace mvz::records::engine {
+namespace {
+
+// The thread count follows the CPUs the process may use: one on one core.
+TEST(WorkerPool, CountFollowsTheAffinityMask) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) cpus.push_back(cpu);
+  }
+  EXPECT_EQ(Options::ForThisMachine().threads, std::min<unsigned>(static_cast<unsigned>(cpus.size()), MostThreads));
+  for (const std::size_t allowed : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    if (allowed > cpus.size()) break;
+    SCOPED_TRACE(allowed);
+    // In a child, so the test's own mask stays as it was.
+    const int status = testing::RunInChild([&] {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (std::size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &some);
+      if (sched_setaffinity(0, sizeof some, &some) != 0) _exit(200);
+      _exit(static_cast<int>(Options::ForThisMachine().threads));
+    });
+    EXPECT_EQ(status, static_cast<int>(allowed));
+  }
+}
+
+// Signals reach the main thread only, and a failure on a thread comes back
+// to the caller once every thread is done.
+TEST(WorkerPool, ThreadsBlockSignalsAndHandTheirFailureBack) {
+  sigset_t before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  std::atomic<int> unblocked{0};
+  std::atomic<int> ran{0};
+  WorkerPool pool;
+  EXPECT_THROW(pool.Run(4,
+                        [&](unsigned index) {
+                          if (index == 0) return;
+                          sigset_t mask;
+                          pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+                          if (!sigismember(&mask, SIGTERM) || !sigismember(&mask, SIGINT) ||
+                              !sigismember(&mask, SIGHUP)) {
+                            ++unblocked;
+                          }
+                          ++ran;
+                          if (index == 2) throw std::runtime_error("thread 2 failed");
+                        }),
+               std::runtime_error);
+  EXPECT_EQ(pool.Threads(), 3U);
+  EXPECT_EQ(ran.load(), 3);
+  EXPECT_EQ(unblocked.load(), 0);
+  sigset_t own;
+  pthread_sigmask(SIG_SETMASK, nullptr, &own);
+  for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
+    EXPECT_EQ(sigismember(&own, number), sigismember(&before, number)) << "the caller's own mask is given back";
+  }
+}
+
+// The threads of one pass are those of the next: started once, each index
+// on the same thread every time, the caller's work on the caller's thread.
+TEST(WorkerPool, ThreadsAreKeptFromOnePassToTheNext) {
+  WorkerPool pool;
+  std::mutex mutex;
+  std::vector<std::set<pthread_t>> threadsOf(5);
+  for (int pass = 0; pass < 6; ++pass) {
+    // Fewer threads in some passes: the others sit it out.
+    const unsigned count = pass % 2 == 0 ? 5 : 3;
+    std::atomic<unsigned> ran{0};
+    pool.Run(count, [&](unsigned index) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      threadsOf[index].insert(pthread_self());
+      ++ran;
+    });
+    EXPECT_EQ(ran.load(), count) << "pass " << pass;
+  }
+  EXPECT_EQ(pool.Threads(), 4U);
+  EXPECT_EQ(threadsOf[0], std::set<pthread_t>{pthread_self()});
+  std::set<pthread_t> all;
+  for (unsigned index = 1; index < 5; ++index) {
+    EXPECT_EQ(threadsOf[index].size(), 1U) << "index " << index << " ran on more than one thread";
+    all.insert(threadsOf[index].begin(), threadsOf[index].end());
+  }
+  EXPECT_EQ(all.size(), 4U);
+}
+
+// Started in the background, each thread makes itself ready once, on
+// itself, before it takes any work; the passes then find them all.
+TEST(WorkerPool, BackgroundStartReadiesEachThreadBeforeItsWork) {
+  WorkerPool pool;
+  std::mutex mutex;
+  std::vector<pthread_t> readied(5);
+  std::vector<int> readies(5, 0);
+  pool.StartInBackground(5, [&](unsigned index) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    readied[index] = pthread_self();
+    ++readies[index];
+  });
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<pthread_t> ran(5);
+    std::vector<int> readyWhenRun(5, 0);
+    pool.Run(5, [&](unsigned index) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ran[index] = pthread_self();
+      readyWhenRun[index] = readies[index];
+    });
+    for (unsigned index = 1; index < 5; ++index) {
+      EXPECT_EQ(readyWhenRun[index], 1) << "index " << index;
+      EXPECT_TRUE(pthread_equal(ran[index], readied[index])) << "index " << index;
+    }
+  }
+  EXPECT_EQ(pool.Threads(), 4U);
+  EXPECT_EQ(readies[0], 0) << "the caller's thread is not the pool's";
+}
+
+// Once let go, the pool's threads take no more work: the caller does it alone.
+TEST(WorkerPool, LetGoPoolLeavesTheWorkToTheCaller) {
+  WorkerPool pool;
+  std::atomic<unsigned> ran{0};
+  pool.Run(3, [&](unsigned) { ++ran; });
+  EXPECT_EQ(ran.load(), 3U);
+  pool.LetGo();
+  std::vector<unsigned> indices;
+  pool.Run(3, [&](unsigned index) { indices.push_back(index); });
+  EXPECT_EQ(indices, std::vector<unsigned>{0});
+}
+
+}  // namespace
+}  // namespace mvz::records::engine
