@@ -25,6 +25,10 @@ void ExpectSame(const Reading& got, const Reading& expected, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const mvz::testing::DataDirectory directory;
+  // The threads and their windows are kept from one input to the next, as a
+  // run keeps them from pass to pass: starting them is most of an input's
+  // time otherwise.
+  static mvz::testing::EngineThreads threads;
   // Four bytes choose the cut (threads, range size, window size) and the
   // total; the rest is the file, read as register and as ranking.
   if (size < 4) return 0;
@@ -37,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   directory.Write("MVZ.DAD", bytes);
   directory.Write("MVZ.SAI", bytes);
 
-  ExpectSame(mvz::testing::RegisterReadByEngine(directory, cut), mvz::testing::RegisterReadByReference(directory),
+  ExpectSame(mvz::testing::RegisterReadByEngine(directory, cut, threads), mvz::testing::RegisterReadByReference(directory),
              "register");
   for (const auto total : totals) {
-    ExpectSame(mvz::testing::RankingReadByEngine(directory, total, cut),
+    ExpectSame(mvz::testing::RankingReadByEngine(directory, total, cut, threads),
                mvz::testing::RankingReadByReference(directory, total), "ranking");
   }
   return 0;

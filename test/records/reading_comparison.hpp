@@ -76,17 +76,30 @@ inline std::string PathOf(const DataDirectory& directory, std::string_view name)
   return (directory.Path() / name).string();
 }
 
-inline RegisterReading RegisterReadByEngine(const DataDirectory& directory, const records::engine::Options& cut) {
+// The engine's threads and windows, kept by a caller that reads many files in
+// a row (the fuzz target) as a run keeps them across its passes.
+struct EngineThreads {
+  records::engine::WorkerPool pool;
+  records::engine::Windows windows;
+};
+
+inline RegisterReading RegisterReadByEngine(const DataDirectory& directory, const records::engine::Options& cut,
+                                            EngineThreads& threads) {
   RegisterReading reading;
   const system::FileHandle file(open(PathOf(directory, "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC));
-  records::engine::Engine engine(cut);
   reading.count = Answer::From([&] {
-    records::engine::RegisterCounts counts = engine.CountRegister({file.Get(), directory.Fd(), "MVZ.DAD"});
+    records::engine::RegisterCounts counts = records::engine::CountRegister(
+        threads.pool, threads.windows, {file.Get(), directory.Fd(), "MVZ.DAD"}, cut, {});
     reading.values = std::move(counts.values);
     return counts.count;
   });
   if (reading.count.errorCode != 0) reading.values.clear();
   return reading;
+}
+
+inline RegisterReading RegisterReadByEngine(const DataDirectory& directory, const records::engine::Options& cut) {
+  EngineThreads fresh;
+  return RegisterReadByEngine(directory, cut, fresh);
 }
 
 inline RegisterReading RegisterReadByReference(const DataDirectory& directory) {
@@ -103,12 +116,12 @@ inline RegisterReading RegisterReadByReference(const DataDirectory& directory) {
 // With a total, as the rank position's pass reads it (the count with it);
 // without, as the count alone is read again.
 inline RankingReading RankingReadByEngine(const DataDirectory& directory, std::optional<std::int16_t> total,
-                                          const records::engine::Options& cut) {
+                                          const records::engine::Options& cut, EngineThreads& threads) {
   RankingReading reading;
   const system::FileHandle file(open(PathOf(directory, "MVZ.SAI").c_str(), O_RDONLY | O_CLOEXEC));
-  records::engine::Engine engine(cut);
   try {
-    const records::engine::RankingSummary summary = engine.SummarizeRanking({file.Get(), directory.Fd(), "MVZ.SAI"}, total);
+    const records::engine::RankingSummary summary = records::engine::SummarizeRanking(
+        threads.pool, threads.windows, {file.Get(), directory.Fd(), "MVZ.SAI"}, total, cut, {});
     if (summary.rankPosition) reading.rank = Answer{*summary.rankPosition, 0, {}};
     if (const auto* failure = std::get_if<RunError>(&summary.candidateCount)) {
       reading.count = Answer::Of(*failure);
@@ -119,6 +132,12 @@ inline RankingReading RankingReadByEngine(const DataDirectory& directory, std::o
     reading.rank = Answer::Of(error);
   }
   return reading;
+}
+
+inline RankingReading RankingReadByEngine(const DataDirectory& directory, std::optional<std::int16_t> total,
+                                          const records::engine::Options& cut) {
+  EngineThreads fresh;
+  return RankingReadByEngine(directory, total, cut, fresh);
 }
 
 inline RankingReading RankingReadByReference(const DataDirectory& directory, std::optional<std::int16_t> total) {
