@@ -74,7 +74,7 @@ fuzz() {  # target, log, libFuzzer arguments...
 }
 
 executions() { grep -oE 'Done [0-9]+ runs|fuzzed for [0-9]+ iterations' "$1" | grep -oE '[0-9]+' | tail -1; }
-coverage_edges() { grep -oE 'cov: [0-9]+' "$1" | tail -1 | grep -oE '[0-9]+' || echo 0; }
+coverage_edges() { grep -oE 'cov: [0-9]+' "$1" | grep -oE '[0-9]+' | sort -n | tail -1 || echo 0; }
 
 run_ci() {
   local seconds=${1:-30}
@@ -110,6 +110,30 @@ run_speed() {
   done
 }
 
+# One fuzzer per core, each kept on its core (a target whose engine shares
+# its passes among threads pays dearly for threads that wander between
+# cores), all adding to one corpus; says how many executions they made.
+fuzz_on_every_core() {  # target, log, executions, cores, corpus
+  local target=$1 log=$2 wanted=$3 cores=$4 corpus=$5 core pids=() failed=0 total=0 each
+  each=$(( (wanted + cores - 1) / cores ))
+  local allowed
+  mapfile -t allowed < <(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+    awk -F- '{ if (NF == 2) for (i = $1; i <= $2; ++i) print i; else print $1 }')
+  for ((core = 0; core < cores; ++core)); do
+    fuzz_options "$target"
+    taskset -c "${allowed[core % ${#allowed[@]}]}" "$build/test/fuzz/fuzz_$target" "${options[@]}" \
+      -runs="$each" -seed=$((core + 1)) "$corpus" >"$log.$core" 2>&1 &
+    pids+=($!)
+  done
+  for core in "${!pids[@]}"; do
+    wait "${pids[core]}" || { failed=1; tail -40 "$log.$core" >&2; }
+    total=$((total + $(executions "$log.$core")))
+  done
+  cat "$log".* >"$log"
+  [ "$failed" -eq 0 ] || { echo "$target: finding kept in $build/findings/$target/" >&2; exit 1; }
+  echo "$total"
+}
+
 run_campaign() {
   local wanted=${1:-10000000} jobs
   [ $# -gt 1 ] && { shift; targets=("$@"); }
@@ -126,8 +150,7 @@ run_campaign() {
     log="$build/findings/$target.campaign.log"
     start=$(date +%s)
     echo "fuzz_$target: $wanted executions on $jobs cores..."
-    fuzz "$target" "$log" -fork="$jobs" -runs="$wanted" "$corpus"
-    runs=$(executions "$log")
+    runs=$(fuzz_on_every_core "$target" "$log" "$wanted" "$jobs" "$corpus")
     # The smallest set of inputs that keeps every edge reached.
     minimised="$build/minimised/$target"
     rm -rf "$minimised" && mkdir -p "$minimised"
