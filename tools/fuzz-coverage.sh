@@ -70,7 +70,7 @@ llvm-cov export -format=lcov "${only[@]}" "${objects[@]}" 2> >(grep -v 'mismatch
       file = ""
     }
     function sep(a, b) { return (a == b ? a : a "-" b) ", " }
-    /^SF:/ { flush(); file = substr($0, 4); sub(/.*\/layers\/[a-z]+\//, "src/", file); sub(/.*\/src\//, "src/", file); total = 0; reached = 0; n = 0 }
+    /^SF:/ { flush(); file = substr($0, 4); sub(/.*\/layers\/[a-z_]+\//, "src/", file); sub(/^src\/engine\//, "src/records/engine/", file); sub(/.*\/src\//, "src/", file); total = 0; reached = 0; n = 0 }
     /^DA:/ { split(substr($0, 4), f, ","); ++total; if (f[2] > 0) ++reached; else missed[++n] = f[1] }
     END { flush() }
   ' "$lcov" | sort
