@@ -168,8 +168,7 @@ std::string MultiplexerWindow::Terminal() {
   return std::filesystem::read_symlink("/proc/" + std::to_string(shell) + "/fd/0", error).string();
 }
 
-// TIOCINQ: typed, not yet read by the program. TIOCOUTQ: written by it, not
-// yet taken in by the multiplexer.
+// TIOCINQ: typed, not yet read by the program.
 int MultiplexerWindow::QueuedBytes(unsigned long request) {
   const std::string device = Terminal();
   const int fd = device.empty() ? -1 : open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -244,16 +243,31 @@ bool MultiplexerWindow::Settled() {
   const auto deadline = Clock::now() + Patience;
   while (Clock::now() < deadline) {
     client_->ReadOutput();
-    if (QueuedBytes(TIOCOUTQ) == 0) {
-      const std::vector<std::string> held = Rows();
-      for (auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
-        client_->ReadOutput();
-        bool same = true;
-        for (int row = 1; row <= rows_ && same; ++row) same = ShowsTheSame(row, held[static_cast<std::size_t>(row - 1)]);
-        if (same) return true;
-        Pause();
-      }
+    const std::vector<std::string> held = Rows();
+    for (auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;) {
+      client_->ReadOutput();
+      bool same = true;
+      for (int row = 1; row <= rows_ && same; ++row) same = ShowsTheSame(row, held[static_cast<std::size_t>(row - 1)]);
+      if (same) return true;
+      Pause();
     }
+    Pause();
+  }
+  return false;
+}
+
+// Nothing tells when the multiplexer has taken in what the program wrote: a
+// pty's TIOCOUTQ stays 0, and the bytes pass through the kernel and the
+// multiplexer's loop on their own time. So once the program has written since
+// the screen last settled, the window is given a while to show a change
+// before it counts as settled; output that changes nothing (a cursor put back
+// where it was) costs that while. The same holds for what the test itself
+// writes on the window's terminal.
+bool MultiplexerWindow::ChangedSinceSettled(unsigned long long written) {
+  if (written == writtenAtSettle_ && !wroteToTerminal_) return true;
+  wroteToTerminal_ = false;
+  for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;) {
+    if (Rows() != rowsAtSettle_) return true;
     Pause();
   }
   return false;
@@ -279,15 +293,23 @@ bool MultiplexerWindow::WaitUntilWaiting() {
     } else if (WaitsForAKey(program)) {
       const unsigned long long read = ReadIoCounter(program, "rchar:");
       if (program != program_) {
-        // Its first wait: what it read to start with is no key.
+        // Its first wait: what it read to start with is no key, and all it
+        // wrote is new.
         program_ = program;
         readAtWait_ = read;
         typed_ = 0;
+        writtenAtSettle_ = 0;
       }
-      if (read >= readAtWait_ + typed_ && QueuedBytes(TIOCINQ) == 0 && Settled()) {
-        readAtWait_ = ReadIoCounter(program, "rchar:");
-        typed_ = 0;
-        return true;
+      if (read >= readAtWait_ + typed_ && QueuedBytes(TIOCINQ) == 0) {
+        const unsigned long long written = ReadIoCounter(program, "wchar:");
+        ChangedSinceSettled(written);
+        if (Settled()) {
+          readAtWait_ = ReadIoCounter(program, "rchar:");
+          typed_ = 0;
+          writtenAtSettle_ = written;
+          rowsAtSettle_ = Rows();
+          return true;
+        }
       }
     }
     Pause();
@@ -309,6 +331,7 @@ bool MultiplexerWindow::WaitForPrompt() {
       shellReadAtPrompt_ = ReadIoCounter(shell, "rchar:");
       typedToShell_ = 0;
       program_ = -1;
+      rowsAtSettle_ = Rows();
       return true;
     }
     Pause();
@@ -342,6 +365,7 @@ void MultiplexerWindow::WriteToTerminal(std::string_view bytes) {
   const bool whole = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   close(fd);
   if (!whole) throw std::runtime_error("write to the window's terminal");
+  wroteToTerminal_ = true;
 }
 
 void MultiplexerWindow::Resize(int rows, int columns) {

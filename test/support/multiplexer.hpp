@@ -78,6 +78,9 @@ class MultiplexerWindow {
   int QueuedBytes(unsigned long request);
   // Until the client shows what the multiplexer holds.
   bool Settled();
+  // Whether the window shows a change since it last settled, given what the
+  // program has written in all; false if a while passes with none.
+  bool ChangedSinceSettled(unsigned long long written);
   // The cursor just after the shell's prompt "$ ", on a row of its own.
   bool ShowsThePromptAtTheCursor();
   [[nodiscard]] bool ShowsTheSame(int row, const std::string& held) const;
@@ -92,6 +95,9 @@ class MultiplexerWindow {
   pid_t program_ = -1;                // the program being watched
   unsigned long long readAtWait_ = 0;  // its bytes read at its last wait
   unsigned long long typed_ = 0;       // keys typed for it since
+  unsigned long long writtenAtSettle_ = 0;  // its bytes written when the window last settled
+  std::vector<std::string> rowsAtSettle_;   // the rows then
+  bool wroteToTerminal_ = false;            // WriteToTerminal since
   unsigned long long shellReadAtPrompt_ = 0;  // the same for the shell
   unsigned long long typedToShell_ = 0;
   int copies_ = 0;                     // hardcopy files made
