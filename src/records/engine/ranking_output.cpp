@@ -38,21 +38,33 @@ std::uint64_t LineOffset(const RankingLayout::Run& run, std::uint64_t position) 
 }
 
 // The position field, counted up in place: the next line's position costs
-// a digit or two, not a conversion.
+// a digit or two, not a conversion. Its last digit is kept apart from the
+// rest, which changes only every tenth line: a byte changed in memory and
+// then read back as part of a wider copy stalls the processor, and that on
+// every line would cost more than all the rest of the formatting.
 class PositionField {
  public:
   explicit PositionField(std::uint64_t position) { Set(position); }
   void Next() {
-    std::size_t at = length_;
+    ++position_;
+    if (last_ != '9') {
+      ++last_;
+      return;
+    }
+    last_ = '0';
+    std::size_t at = length_ - 1;
     while (at > 0 && text_[at - 1] == '9') text_[--at] = '0';
     if (at == 0 || text_[at - 1] == ' ') {
-      Set(position_ + 1);  // one digit more
+      Set(position_);  // one digit more
       return;
     }
     ++text_[at - 1];
-    ++position_;
   }
-  [[nodiscard]] const char* Text() const { return text_.data(); }
+  // Room bytes from `out` on: the field (Length() of them), then anything.
+  void CopyTo(char* out) const {
+    std::memcpy(out, text_.data(), Room);
+    out[length_ - 1] = last_;
+  }
   [[nodiscard]] std::size_t Length() const { return length_; }
   static constexpr std::size_t Room = 24;
 
@@ -66,10 +78,12 @@ class PositionField {
     const std::size_t pad = length < 2 ? 2 - length : 0;
     std::memcpy(text_.data() + pad, digits.data(), length);
     length_ = pad + length;
+    last_ = text_[length_ - 1];
   }
 
-  std::array<char, Room> text_{};
+  std::array<char, Room> text_{};  // its last digit is last_'s, not this
   std::size_t length_ = 0;
+  char last_ = '0';
   std::uint64_t position_ = 0;
 };
 
@@ -138,12 +152,12 @@ std::size_t FormatRankingBytes(const RankingLayout& layout, std::uint64_t offset
   while (out < end) {
     if (skip == 0 && static_cast<std::size_t>(end - out) >= line.size()) {
       // Fixed-size copies, cut to length by where the next one starts.
-      std::memcpy(out, position.Text(), PositionField::Room);
+      position.CopyTo(out);
       out += position.Length();
       std::memcpy(out, tail.text.data(), LineTail::Room);
       out += tail.length;
     } else {
-      std::memcpy(line.data(), position.Text(), PositionField::Room);
+      position.CopyTo(line.data());
       std::memcpy(line.data() + position.Length(), tail.text.data(), LineTail::Room);
       const std::size_t length = position.Length() + tail.length;
       const std::size_t taken = std::min<std::size_t>(length - skip, static_cast<std::size_t>(end - out));
