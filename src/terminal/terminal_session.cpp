@@ -176,6 +176,7 @@ TerminalSession::TerminalSession(int input, int output, TerminalTraits traits)
   writable_ = NonBlockingCopyOf(output_, 0);
   writableErrors_ = NonBlockingCopyOf(STDERR_FILENO, 1);
 
+  outputIsTerminal_ = isatty(output_) == 1;
   inputIsTerminal_ = isatty(input_) == 1 && tcgetattr(input_, &saved.modes) == 0;
   if (!inputIsTerminal_ && !traits_.ownsScreen) return;
   saved.input = input_;

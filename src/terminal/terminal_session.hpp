@@ -28,6 +28,7 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   [[nodiscard]] bool InputIsTerminal() const { return inputIsTerminal_; }
+  [[nodiscard]] bool OutputIsTerminal() const { return outputIsTerminal_; }
   [[nodiscard]] const TerminalTraits& Traits() const { return traits_; }
   // Whether the program holds the output terminal's screen, which a fatal
   // signal then hands back (HandBackBytes) before the program ends.
@@ -73,6 +74,7 @@ class TerminalSession {
   int output_;
   TerminalTraits traits_;
   bool inputIsTerminal_ = false;
+  bool outputIsTerminal_ = false;
   system::FileHandle writable_;        // the output opened anew, without blocking
   system::FileHandle writableErrors_;  // standard error opened anew, without blocking
 };
@@ -119,7 +121,11 @@ class FdOutput : public OutputSink {
   explicit FdOutput(int fd, const TerminalSession* session = nullptr, TerminalKeyInput* keys = nullptr)
       : fd_(fd), session_(session), keys_(keys) {}
   void Write(std::string_view bytes) override;
-  [[nodiscard]] std::optional<WindowSize> Size() const override { return WindowSizeOf(fd_); }
+  // Only a terminal has a size: anything else is not asked, at every frame.
+  [[nodiscard]] std::optional<WindowSize> Size() const override {
+    if (session_ != nullptr && !session_->OutputIsTerminal()) return std::nullopt;
+    return WindowSizeOf(fd_);
+  }
   [[nodiscard]] const TerminalTraits& Traits() const override {
     return session_ != nullptr ? session_->Traits() : OutputSink::Traits();
   }
