@@ -160,7 +160,8 @@ for _ in range(21):
 folder = fresh_copy(source)
 reading, writing = os.pipe()
 os.chdir(folder)
-child = subprocess.Popen([program], stdin=reading, stdout=subprocess.DEVNULL)
+# Its input is closed after the signal: what it says of that is no figure.
+child = subprocess.Popen([program], stdin=reading, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 os.chdir(work)
 os.close(reading)
 def ticks_and_threads(pid):
