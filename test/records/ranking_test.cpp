@@ -1,6 +1,6 @@
 // The ranking as the program reads and rebuilds it: the rank position and
-// the count from the file as the Parts describe it, read once while the file
-// stays the same, and the new ranking written from the register's totals.
+// the count read from the file, once while the file stays the same, and the
+// new ranking written from the register's totals.
 #include "records/ranking.hpp"
 
 #include <gtest/gtest.h>
