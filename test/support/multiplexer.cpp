@@ -263,14 +263,13 @@ bool MultiplexerWindow::Settled() {
 // before it counts as settled; output that changes nothing (a cursor put back
 // where it was) costs that while. The same holds for what the test itself
 // writes on the window's terminal.
-bool MultiplexerWindow::ChangedSinceSettled(unsigned long long written) {
-  if (written == writtenAtSettle_ && !wroteToTerminal_) return true;
+void MultiplexerWindow::AwaitChangeSinceSettled(unsigned long long written) {
+  if (written == writtenAtSettle_ && !wroteToTerminal_) return;
   wroteToTerminal_ = false;
   for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;) {
-    if (Rows() != rowsAtSettle_) return true;
+    if (Rows() != rowsAtSettle_) return;
     Pause();
   }
-  return false;
 }
 
 void MultiplexerWindow::RunCommand(std::string_view line) {
@@ -302,7 +301,7 @@ bool MultiplexerWindow::WaitUntilWaiting() {
       }
       if (read >= readAtWait_ + typed_ && QueuedBytes(TIOCINQ) == 0) {
         const unsigned long long written = ReadIoCounter(program, "wchar:");
-        ChangedSinceSettled(written);
+        AwaitChangeSinceSettled(written);
         if (Settled()) {
           readAtWait_ = ReadIoCounter(program, "rchar:");
           typed_ = 0;

@@ -78,9 +78,9 @@ class MultiplexerWindow {
   int QueuedBytes(unsigned long request);
   // Until the client shows what the multiplexer holds.
   bool Settled();
-  // Whether the window shows a change since it last settled, given what the
-  // program has written in all; false if a while passes with none.
-  bool ChangedSinceSettled(unsigned long long written);
+  // Once the program has written since the window last settled (`written`
+  // in all), waits a while for the window to show a change.
+  void AwaitChangeSinceSettled(unsigned long long written);
   // The cursor just after the shell's prompt "$ ", on a row of its own.
   bool ShowsThePromptAtTheCursor();
   [[nodiscard]] bool ShowsTheSame(int row, const std::string& held) const;
