@@ -272,6 +272,15 @@ void MultiplexerWindow::AwaitChangeSinceSettled(unsigned long long written) {
   }
 }
 
+bool MultiplexerWindow::WaitUntilShown(const std::function<bool(const VtScreen&)>& shown) {
+  for (const auto deadline = Clock::now() + Patience; Clock::now() < deadline;) {
+    client_->ReadOutput();
+    if (shown(View())) return true;
+    Pause();
+  }
+  return false;
+}
+
 void MultiplexerWindow::RunCommand(std::string_view line) {
   client_->Type(std::string(line) + "\r");
   typedToShell_ += line.size() + 1;

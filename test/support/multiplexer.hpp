@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,10 @@ class MultiplexerWindow {
   std::vector<std::string> History();
   // What the attached client shows.
   [[nodiscard]] const VtScreen& View() const { return client_->Screen(); }
+  // Until the client shows what `shown` looks for, which a multiplexer under
+  // load may take a while to pass on after its window settled; false after
+  // a generous time. The caller then checks what it shows either way.
+  bool WaitUntilShown(const std::function<bool(const VtScreen&)>& shown);
   // The modes of the window's terminal, as "stty -g" prints them.
   std::string Modes();
   // Writes on the window's terminal as another program would (wall, write).

@@ -287,6 +287,9 @@ TEST_P(InATerminal, TheNamePromptKeepsEveryTypedCharacter) {
   const auto expectRow12 = [&](const std::string& typed, int cursorColumn) {
     std::string row = prompt + typed;
     row.erase(row.find_last_not_of(' ') + 1);
+    window->WaitUntilShown([&](const VtScreen& view) {
+      return view.TrimmedRow(12) == row && view.CursorRow() == 12 && view.CursorColumn() == cursorColumn;
+    });
     EXPECT_EQ(window->View().TrimmedRow(12), row) << window->View().Dump();
     EXPECT_EQ(window->View().CursorRow(), 12);
     EXPECT_EQ(window->View().CursorColumn(), cursorColumn);
