@@ -10,6 +10,7 @@
 
 #include "mvz/run_state.hpp"
 #include "records/ranking.hpp"
+#include "records/register.hpp"
 #include "terminal/console.hpp"
 #include "terminal/printer.hpp"
 #include "terminal/terminal_traits.hpp"
@@ -73,11 +74,12 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
 // The two steps of RecordResult that lead to a register append. Each makes
 // sure the register is there before its keyboard wait. RegisterCandidate
 // asks for the name at column 16, row 12 (on a cleared screen, in white),
-// reads it in green into CandidateName and appends the candidate line;
-// AppendEndMarker waits for one more line with no prompt, then appends the
-// end marker and rebuilds the ranking, unless another run holds the
-// ranking's lock for longer than the lock's patience.
-void RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console);
+// reads it in green into CandidateName and appends the candidate line (on
+// the disk once what it returns is finished); AppendEndMarker waits for one
+// more line with no prompt, then appends the end marker and rebuilds the
+// ranking, unless another run holds the ranking's lock for longer than the
+// lock's patience.
+records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console);
 TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console);
 
 // On the closing screen's bottom row when the ranking was left for the next

@@ -32,13 +32,13 @@ records::StopCheck StopsOf(terminal::Console& console) {
 
 }  // namespace
 
-void RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console) {
+records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console) {
   records::CheckRegister(dataDirectory, records::RegisterUse::Appending);
   console.MoveCursor(NamePromptColumn, NamePromptRow);
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  records::AppendCandidate(dataDirectory, records::CandidateLineOf(state));
+  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state));
 }
 
 TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console) {
@@ -57,9 +57,13 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
   console.ClearScreen();
   results::ComputeTotals(state);
   console.SetTextColor(Colour::White);
-  RegisterCandidate(state, ranking.DataDirectory(), console);
+  records::PendingAppend registered = RegisterCandidate(state, ranking.DataDirectory(), console);
   console.WriteLine();
-  state.rankPosition = records::ComputeRankPosition(ranking, state.totalScore, StopsOf(console));
+  // The line goes to the disk while the ranking is read, and is there
+  // before anything of the rank is shown.
+  state.rankPosition = records::ComputeRankPosition(ranking, state.totalScore, StopsOf(console),
+                                                    [&registered] { registered.Finish(); });
+  registered.Finish();
   console.SetTextColor(Colour::Black);
   results::ShowResults(state, console, printer,
                        [&ranking, &console] { return records::LoadRanking(ranking, StopsOf(console)); });

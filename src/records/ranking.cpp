@@ -39,11 +39,12 @@ Ranking::~Ranking() = default;
 
 int Ranking::DataDirectory() const { return state_->dataDirectory; }
 
-std::int64_t ComputeRankPosition(Ranking& ranking, std::int16_t total, const StopCheck& stop) {
+std::int64_t ComputeRankPosition(Ranking& ranking, std::int16_t total, const StopCheck& stop,
+                                 const std::function<void()>& alongside) {
   Ranking::State& state = StateOf(ranking);
   const system::NamedFile file = state.StartUpFile();
   const struct stat status = system::StatusOf(file);
-  engine::RankingSummary summary = state.Engine().SummarizeRanking(file, total, stop);
+  engine::RankingSummary summary = state.Engine().SummarizeRanking(file, total, stop, alongside);
   state.known = Ranking::State::KnownCount{status, std::move(summary.candidateCount)};
   return *summary.rankPosition;
 }

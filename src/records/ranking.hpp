@@ -63,8 +63,11 @@ std::vector<system::FileIdentity> DataFileIdentities(const Ranking& ranking);
 // After the name: 1 plus the number of leading ranking lines whose score is
 // at least `total`, read through the handle opened at start-up, which still
 // shows the ranking as it was when the run began. The count of candidates is
-// read in the same pass. `stop` is asked now and then during long passes.
-std::int64_t ComputeRankPosition(Ranking& ranking, std::int16_t total, const StopCheck& stop = {});
+// read in the same pass. `stop` is asked now and then during long passes;
+// `alongside`, if given, is done by the calling thread first, while other
+// threads begin the pass, and its failure ends the run before the pass's.
+std::int64_t ComputeRankPosition(Ranking& ranking, std::int16_t total, const StopCheck& stop = {},
+                                 const std::function<void()>& alongside = {});
 
 // The candidates so far, from the ranking as it stands now at its place: the
 // number of the first line whose score is -1 (or, if none has, the number of

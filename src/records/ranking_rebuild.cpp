@@ -17,17 +17,21 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
   Ranking::State& state = StateOf(ranking);
   const int folder = state.dataDirectory;
   {
-    const system::FileHandle register_ = OpenDataFile(folder, RegisterFileName, O_RDWR);
-    const system::NamedFile appended{register_.Get(), folder, RegisterFileName};
-    AppendRegisterLine(appended, endMarkerLine);
-    const RebuildLock lock(folder, system::StatusOf(appended), busy);
-    if (!lock.Held()) return RebuildOutcome::LeftForTheNextTest;
+    PendingAppend marker =
+        StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine);
+    const RebuildLock lock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy);
+    if (!lock.Held()) {
+      marker.Finish();
+      return RebuildOutcome::LeftForTheNextTest;
+    }
     // The register as it is by now, whoever appended or replaced it
-    // meanwhile. Counted per value, the totals are already sorted: the new
-    // ranking is written from the counts.
+    // meanwhile, counted while the end marker goes to the disk: no new
+    // ranking without it. Counted per value, the totals are already sorted:
+    // the new ranking is written from the counts.
     const system::FileHandle current = OpenDataFile(folder, RegisterFileName, O_RDONLY);
     engine::Engine& engine = state.Engine();
-    const engine::RegisterCounts counts = engine.CountRegister({current.Get(), folder, RegisterFileName}, stop);
+    const engine::RegisterCounts counts =
+        engine.CountRegister({current.Get(), folder, RegisterFileName}, stop, [&marker] { marker.Finish(); });
     WriteNewRanking(engine, counts, state.place, folder, stop);
   }
   // Nothing of it is kept past the last pass of the run.

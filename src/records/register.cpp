@@ -42,9 +42,8 @@ void CheckRegister(int dataDirectory, RegisterUse use) {
   (void)OpenDataFile(dataDirectory, RegisterFileName, use == RegisterUse::Reading ? O_RDONLY : O_RDWR);
 }
 
-void AppendCandidate(int dataDirectory, std::string_view line) {
-  const system::FileHandle file = OpenDataFile(dataDirectory, RegisterFileName, O_RDWR);
-  AppendRegisterLine({file.Get(), dataDirectory, RegisterFileName}, line);
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line) {
+  return StartRegisterAppend(OpenDataFile(dataDirectory, RegisterFileName, O_RDWR), dataDirectory, line);
 }
 
 }  // namespace mvz::records

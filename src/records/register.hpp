@@ -10,6 +10,7 @@
 
 #include "mvz/run_state.hpp"
 #include "system/data_file_names.hpp"
+#include "system/file_handle.hpp"
 
 namespace mvz::records {
 
@@ -30,9 +31,40 @@ std::string EndMarkerLineOf(std::int16_t number);
 enum class RegisterUse { Reading, Appending };
 void CheckRegister(int dataDirectory, RegisterUse use);
 
+// A line written whole at the end of the register, on its way to the disk:
+// the run reads on meanwhile, and waits for the disk only when it must.
+class PendingAppend {
+ public:
+  PendingAppend(system::FileHandle register_, int folder, off_t written);
+  PendingAppend(PendingAppend&& other) noexcept;
+  PendingAppend& operator=(PendingAppend&&) = delete;
+  // Without Finish (the run is ending another way) the disk is still
+  // waited for, and a line that cannot get there still taken back.
+  ~PendingAppend();
+
+  // Waits until the line is on the disk. One that cannot get there is taken
+  // back, while it is still the end of the file, and the run ends with
+  // run-time error 101.
+  void Finish();
+
+  // The register the line went to, open for reading and writing until the
+  // append is finished.
+  [[nodiscard]] int Descriptor() const { return register_.Get(); }
+
+ private:
+  // True when the line is on the disk; else it has been taken back.
+  bool Settle();
+
+  system::FileHandle register_;
+  int folder_;
+  off_t written_;
+  bool pending_ = true;
+};
+
 // Appends the candidate line to the file that is the register at that
-// moment (a register saved by an editor meanwhile keeps every line), whole
-// and on the disk before it returns, without waiting for any lock.
-void AppendCandidate(int dataDirectory, std::string_view line);
+// moment (a register saved by an editor meanwhile keeps every line), whole,
+// without waiting for any lock; it is on the disk once the append is
+// finished.
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line);
 
 }  // namespace mvz::records

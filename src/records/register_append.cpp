@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "mvz/run_error.hpp"
 #include "system/end_of_text.hpp"
@@ -123,7 +124,8 @@ void TakeBack(int fd, off_t written) {
 
 }  // namespace
 
-void AppendRegisterLine(const system::NamedFile& file, std::string_view line) {
+PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line) {
+  const system::NamedFile file{register_.Get(), folder, RegisterFileName};
   const int fd = file.fd;
   // Blanks are written where they belong, the line at the end, whatever the
   // end is by the time it is written.
@@ -135,12 +137,40 @@ void AppendRegisterLine(const system::NamedFile& file, std::string_view line) {
   if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(file, errno);
   // One write: split in two, another candidate's line could land between.
   const ssize_t written = system::RetryOnInterrupt([&] { return write(fd, bytes.data(), bytes.size()); });
-  if (written == static_cast<ssize_t>(bytes.size()) && system::SyncToDisk(fd)) return;
-  const int error = written < 0 ? errno : written < static_cast<ssize_t>(bytes.size()) ? ENOSPC : errno;
+  if (written == static_cast<ssize_t>(bytes.size())) return {std::move(register_), folder, written};
+  const int error = written < 0 ? errno : ENOSPC;
   // If even taking it back fails there is nothing better left to do than to
   // report the write error.
   TakeBack(fd, std::max<ssize_t>(written, 0));
   WriteFailed(file, error);
+}
+
+PendingAppend::PendingAppend(system::FileHandle register_, int folder, off_t written)
+    : register_(std::move(register_)), folder_(folder), written_(written) {}
+
+PendingAppend::PendingAppend(PendingAppend&& other) noexcept
+    : register_(std::move(other.register_)),
+      folder_(other.folder_),
+      written_(other.written_),
+      pending_(std::exchange(other.pending_, false)) {}
+
+PendingAppend::~PendingAppend() {
+  if (pending_) (void)Settle();
+}
+
+bool PendingAppend::Settle() {
+  pending_ = false;
+  const bool synced = system::SyncToDisk(register_.Get());
+  const int error = errno;
+  if (!synced) TakeBack(register_.Get(), written_);
+  register_.Close();
+  errno = error;
+  return synced;
+}
+
+void PendingAppend::Finish() {
+  if (!pending_) return;
+  if (!Settle()) WriteFailed({-1, folder_, RegisterFileName}, errno);
 }
 
 }  // namespace mvz::records

@@ -91,6 +91,9 @@ std::vector<Case> Cases() {
       {"malformed score after the -1", " 1 90\r\n 2 -1\r\n 3 zz\r\n"},
       {"malformed third word", " 1 90 zz\r\n 2 -1 zz\r\n"},
       {"lowest scores", " 1 -32768\r\n 2 -2\r\n 3 -1\r\n"},
+      {"positions of every length and end", "1234567 90\r\n12345678 80\r\n123456789 70\r\n1234567\t60\r\n"
+                                              "7654321\r\n50\r\n1234567a 40\r\n0000000 30\r\n+123456 20\r\n"
+                                              "99:9 10\r\n 7654321 -1\r\n"},
   };
 }
 

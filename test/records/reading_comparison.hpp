@@ -89,7 +89,7 @@ inline RegisterReading RegisterReadByEngine(const DataDirectory& directory, cons
   const system::FileHandle file(open(PathOf(directory, "MVZ.DAD").c_str(), O_RDONLY | O_CLOEXEC));
   reading.count = Answer::From([&] {
     records::engine::RegisterCounts counts = records::engine::CountRegister(
-        threads.pool, threads.windows, {file.Get(), directory.Fd(), "MVZ.DAD"}, cut, {});
+        threads.pool, threads.windows, {file.Get(), directory.Fd(), "MVZ.DAD"}, cut, {}, {});
     reading.values = std::move(counts.values);
     return counts.count;
   });
@@ -121,7 +121,7 @@ inline RankingReading RankingReadByEngine(const DataDirectory& directory, std::o
   const system::FileHandle file(open(PathOf(directory, "MVZ.SAI").c_str(), O_RDONLY | O_CLOEXEC));
   try {
     const records::engine::RankingSummary summary = records::engine::SummarizeRanking(
-        threads.pool, threads.windows, {file.Get(), directory.Fd(), "MVZ.SAI"}, total, cut, {});
+        threads.pool, threads.windows, {file.Get(), directory.Fd(), "MVZ.SAI"}, total, cut, {}, {});
     if (summary.rankPosition) reading.rank = Answer{*summary.rankPosition, 0, {}};
     if (const auto* failure = std::get_if<RunError>(&summary.candidateCount)) {
       reading.count = Answer::Of(*failure);

@@ -226,5 +226,16 @@ TEST_F(RegisterTest, FailedAppendLeavesNoPartialLine) {
   }
 }
 
+// The register is held open only until its new line is on the disk, not
+// for the rest of the test.
+TEST_F(RegisterTest, FinishedAppendLetsTheRegisterGo) {
+  PendingAppend appended = AppendCandidate(directory.Fd(), "0 ANA 0/0/0/0\r\n");
+  const int held = appended.Descriptor();
+  ASSERT_GE(fcntl(held, F_GETFD), 0);
+  appended.Finish();
+  EXPECT_EQ(fcntl(held, F_GETFD), -1) << "descriptor " << held << " still open";
+  EXPECT_EQ(directory.Read("MVZ.DAD"), std::string(StartingRegister) + "0 ANA 0/0/0/0\r\n");
+}
+
 }  // namespace
 }  // namespace mvz::records

@@ -7,11 +7,14 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine/options.hpp"
@@ -129,6 +132,69 @@ TEST(WorkerPool, BackgroundStartReadiesEachThreadBeforeItsWork) {
   }
   EXPECT_EQ(pool.Threads(), 4U);
   EXPECT_EQ(readies[0], 0) << "the caller's thread is not the pool's";
+}
+
+// Each thread is started on a CPU of its own, away from the caller's, and
+// then left free to run on any CPU the process may use, whichever way it
+// was started.
+TEST(WorkerPool, ThreadsMayRunOnEveryAllowedCpu) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  for (const bool background : {true, false}) {
+    SCOPED_TRACE(background ? "started in the background" : "started by the pass");
+    WorkerPool pool;
+    if (background) pool.StartInBackground(5, [](unsigned) {});
+    std::mutex mutex;
+    std::vector<unsigned> pinned;
+    pool.Run(5, [&](unsigned index) {
+      cpu_set_t mask;
+      if (sched_getaffinity(0, sizeof mask, &mask) != 0 || !CPU_EQUAL(&mask, &allowed)) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        pinned.push_back(index);
+      }
+    });
+    EXPECT_EQ(pinned, std::vector<unsigned>{});
+  }
+}
+
+// A pass that threads may join late does not wait for the background start:
+// threads made while the caller's share lasts take part, each once, and
+// none joins after the pass is over.
+TEST(WorkerPool, ThreadsStillStartingJoinThePassLate) {
+  WorkerPool pool;
+  std::mutex mutex;
+  pool.StartInBackground(5, [](unsigned) {});
+  std::vector<int> joined(5, 0);
+  pool.RunAsTheyCome(5, [&](unsigned index) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++joined[index];
+    }
+    if (index != 0) return;
+    // The caller's share lasts until every thread has come.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (std::count(joined.begin(), joined.end(), 1) == 5) break;
+      }
+      if (std::chrono::steady_clock::now() > giveUp) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(joined, std::vector<int>(5, 1));
+  // A share that ends at once: whoever has come by then, each once.
+  for (int pass = 0; pass < 20; ++pass) {
+    std::vector<int> ran(5, 0);
+    pool.RunAsTheyCome(5, [&](unsigned index) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      ++ran[index];
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(ran[0], 1);
+    for (const int times : ran) EXPECT_LE(times, 1) << "pass " << pass;
+  }
 }
 
 // Once let go, the pool's threads take no more work: the caller does it alone.

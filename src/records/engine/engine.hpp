@@ -29,13 +29,14 @@ class Engine {
   void GetReady();
 
   // The register's totals (register_counts.hpp).
-  RegisterCounts CountRegister(const system::NamedFile& file, const system::StopCheck& stop = {}) {
-    return engine::CountRegister(pool_, windows_, file, options_, stop);
+  RegisterCounts CountRegister(const system::NamedFile& file, const system::StopCheck& stop = {},
+                               const Alongside& alongside = {}) {
+    return engine::CountRegister(pool_, windows_, file, options_, stop, alongside);
   }
   // The rank position of `total` (when given) and the count (ranking_summary.hpp).
   RankingSummary SummarizeRanking(const system::NamedFile& file, std::optional<std::int16_t> total,
-                                  const system::StopCheck& stop = {}) {
-    return engine::SummarizeRanking(pool_, windows_, file, total, options_, stop);
+                                  const system::StopCheck& stop = {}, const Alongside& alongside = {}) {
+    return engine::SummarizeRanking(pool_, windows_, file, total, options_, stop, alongside);
   }
   // The new ranking of `counts` into `sink` (ranking_output.hpp).
   void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {}) {

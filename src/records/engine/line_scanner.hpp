@@ -17,8 +17,10 @@
 #include <sys/types.h>
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,7 +43,16 @@ struct ScannedLine {
 
   // The number word `i` stands for; nothing when it is malformed.
   [[nodiscard]] std::optional<std::int16_t> Number(std::size_t i) const {
-    if (number_[i] == Malformed) return std::nullopt;
+    if (!IsNumber(i)) return std::nullopt;
+    return ValueOf(i);
+  }
+  // Whether word `i` is a number word, and the value of one that is. The
+  // readers of long files ask these rather than Number: an optional made
+  // in memory a part at a time and read back whole stalls the processor at
+  // every line.
+  [[nodiscard]] bool IsNumber(std::size_t i) const { return number_[i] != Malformed; }
+  [[nodiscard]] std::int16_t ValueOf(std::size_t i) const {
+    if (number_[i] == Unread) [[unlikely]] return system::ParseNumberWord(Text(i)).value_or(0);
     return static_cast<std::int16_t>(number_[i]);
   }
   [[nodiscard]] std::string_view Text(std::size_t i) const { return {start_[i], length_[i]}; }
@@ -51,11 +62,18 @@ struct ScannedLine {
     length_[i] = word.text.size();
     number_[i] = word.value ? *word.value : Malformed;
   }
+  // Word `i`, known to be a number word; its value is read if asked for.
+  void TakeChecked(std::size_t i, const char* start, std::size_t length) {
+    start_[i] = start;
+    length_[i] = length;
+    number_[i] = Unread;
+  }
 
  private:
   // Each part of a word kept in a word of the machine's own, and read back
   // as it was stored: a line passes from the scan to its reader in place.
   static constexpr std::int32_t Malformed = INT32_MIN;
+  static constexpr std::int32_t Unread = INT32_MIN + 1;
   std::array<const char*, 2> start_{};
   std::array<std::size_t, 2> length_{};
   std::array<std::int32_t, 2> number_{};
@@ -108,7 +126,7 @@ class LineScanner {
       line.index = scan.lines++;
       const char* const lineEnd = lineFeeds_.From(next);
       if (lineEnd != nullptr) {
-        TakeWords<Words>(next, lineEnd, line);
+        TakeWords<Words>(next, lineEnd, windowEnd_, line);
         ++scan.lineEnds;
         next = lineEnd + 1;
       } else if (TakeLineAcrossWindows(next, Words, line)) {
@@ -130,12 +148,48 @@ class LineScanner {
  private:
   // The words of the line [from, lineEnd), up to `Words`, into `line`:
   // word by word, each at an index known when compiled, so that a line the
-  // scan hands over can live in registers.
+  // scan hands over can live in registers. A line of two words is a ranking
+  // line, whose first word (the position) is only checked, eight digits at
+  // a time (CheckedDigits): checking is all its reader needs.
   template <int Words>
-  [[gnu::always_inline]] static void TakeWords(const char* from, const char* lineEnd, ScannedLine& line) {
+  [[gnu::always_inline]] static void TakeWords(const char* from, const char* lineEnd, const char* windowEnd,
+                                               ScannedLine& line) {
     line.words = 0;
-    if (!TakeWord<0>(from, lineEnd, line)) return;
-    if constexpr (Words == 2) TakeWord<1>(from, lineEnd, line);
+    if constexpr (Words == 2) {
+      if (!TakePosition(from, lineEnd, windowEnd, line)) return;
+      TakeWord<1>(from, lineEnd, line);
+    } else {
+      TakeWord<0>(from, lineEnd, line);
+    }
+  }
+  [[gnu::always_inline]] static bool TakePosition(const char*& at, const char* lineEnd, const char* windowEnd,
+                                                  ScannedLine& line) {
+    while (at < lineEnd && system::IsSeparator(*at)) ++at;
+    if (at == lineEnd) return false;
+    if (windowEnd - at >= 8) [[likely]] {
+      // One to seven digits and a separator: a number word, whatever the
+      // digits. Anything else goes the whole way.
+      const unsigned digits = CheckedDigits(at);
+      if (digits > 0 && digits < 8 && system::IsSeparator(at[digits])) [[likely]] {
+        line.TakeChecked(0, at, digits);
+        line.words = 1;
+        at += digits;
+        return true;
+      }
+    }
+    return TakeWord<0>(at, lineEnd, line);
+  }
+  // How many of the eight bytes at `p` are decimal digits before the first
+  // that is not, eight at most: a byte is a digit when, less '0', both it
+  // and it plus 6 are below 16. A carry out of a byte that is no digit
+  // reaches only the bytes after it.
+  static unsigned CheckedDigits(const char* p) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, p, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    const std::uint64_t less = bytes ^ 0x3030303030303030u;
+    const std::uint64_t notDigits = (less | (less + 0x0606060606060606u)) & 0xF0F0F0F0F0F0F0F0u;
+    return notDigits == 0 ? 8 : static_cast<unsigned>(std::countr_zero(notDigits)) / 8;
   }
   template <std::size_t I>
   [[gnu::always_inline]] static bool TakeWord(const char*& at, const char* lineEnd, ScannedLine& line) {

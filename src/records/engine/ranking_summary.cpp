@@ -66,10 +66,8 @@ class Reader {
   // line, and a reading that is done, go the whole way.
   [[gnu::always_inline]] void Step(Reading& reading, const ScannedLine& line) const {
     if (line.words == 2 && !reading.awaitingScore) [[likely]] {
-      const std::optional<std::int16_t> position = line.Number(0);
-      const std::optional<std::int16_t> score = line.Number(1);
-      if (position && score) [[likely]] {
-        if (!Done(reading)) Entry(reading, *score);
+      if (line.IsNumber(0) && line.IsNumber(1)) [[likely]] {
+        if (!Done(reading)) Entry(reading, line.ValueOf(1));
         return;
       }
     }
@@ -192,12 +190,12 @@ Chained Chain(const std::vector<RangeReadings>& ranges, const Reader& reader, st
 
 RankingSummary SummarizeRanking(WorkerPool& pool, Windows& windows, const system::NamedFile& file,
                                 std::optional<std::int16_t> total, const Options& options,
-                                const system::StopCheck& stop) {
+                                const system::StopCheck& stop, const Alongside& alongside) {
   const PassOver pass = PassOver::Of(file);
   const RangeCut cut(options, pass.dataEnd);
   const Reader reader(total);
   std::vector<RangeReadings> ranges(cut.Count());
-  ScanRanges(pool, windows, pass, cut, cut.Threads(options), options, stop,
+  ScanRanges(pool, windows, pass, cut, cut.Threads(options), options, stop, alongside,
              [&](LineScanner& scanner, off_t begin, off_t end, unsigned, std::size_t range,
                  const SharedRanges& shared) {
                ranges[range] = ReadRange(scanner, begin, end, reader, [&] { return shared.Needed(range); });

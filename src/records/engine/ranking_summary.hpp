@@ -30,9 +30,10 @@ struct RankingSummary {
 // rank position of `total` (when given) and the count. A malformed position
 // or score met before the rank position is found ends the run with error
 // 106 naming its line; one met after it, before the count is found, is the
-// count's answer. `stop` is asked now and then on the caller's thread.
+// count's answer. `stop` is asked now and then on the caller's thread,
+// which does `alongside` first.
 RankingSummary SummarizeRanking(WorkerPool& pool, Windows& windows, const system::NamedFile& file,
                                 std::optional<std::int16_t> total, const Options& options,
-                                const system::StopCheck& stop);
+                                const system::StopCheck& stop, const Alongside& alongside);
 
 }  // namespace mvz::records::engine

@@ -81,14 +81,14 @@ RangeCount CountRange(LineScanner& scanner, off_t begin, off_t end, ValueTally& 
       ++result.linesAfterLastNumber;
       return true;
     }
-    const std::optional<std::int16_t> number = line.Number(0);
-    if (!number) [[unlikely]] {
+    if (!line.IsNumber(0)) [[unlikely]] {
       result.malformed = MalformedWord::Of(line.Text(0), line.index);
       return false;
     }
-    tally.Add(*number);
+    const std::int16_t number = line.ValueOf(0);
+    tally.Add(number);
     ++result.numbers;
-    result.lastNumber = *number;
+    result.lastNumber = number;
     result.linesAfterLastNumber = 0;
     return true;
   });
@@ -125,13 +125,13 @@ RegisterCounts Totals(const std::vector<RangeCount>& ranges, const std::vector<V
 // it). The first malformed word in file order ends the run.
 std::optional<RegisterCounts> CountUpTo(WorkerPool& pool, Windows& windows, const PassOver& pass,
                                         const Options& options, const system::StopCheck& stop,
-                                        off_t& markOffset) {
+                                        const Alongside& alongside, off_t& markOffset) {
   const off_t dataEnd = pass.dataEnd;
   const RangeCut cut(options, dataEnd);
   const unsigned threads = cut.Threads(options);
   std::vector<RangeCount> ranges(cut.Count());
   std::vector<ValueTally> tallies(threads);
-  ScanRanges(pool, windows, pass, cut, threads, options, stop,
+  ScanRanges(pool, windows, pass, cut, threads, options, stop, alongside,
              [&](LineScanner& scanner, off_t begin, off_t end, unsigned thread, std::size_t range,
                  const SharedRanges&) {
                ranges[range] = CountRange(scanner, begin, end, tallies[thread]);
@@ -152,14 +152,16 @@ std::optional<RegisterCounts> CountUpTo(WorkerPool& pool, Windows& windows, cons
 }  // namespace
 
 RegisterCounts CountRegister(WorkerPool& pool, Windows& windows, const system::NamedFile& file,
-                             const Options& options, const system::StopCheck& stop) {
+                             const Options& options, const system::StopCheck& stop, const Alongside& alongside) {
   off_t markOffset = -1;
-  if (auto counts = CountUpTo(pool, windows, PassOver::Of(file), options, stop, markOffset)) return std::move(*counts);
+  if (auto counts = CountUpTo(pool, windows, PassOver::Of(file), options, stop, alongside, markOffset)) {
+    return std::move(*counts);
+  }
   // Nothing after the first character 26 is data; no word before it is
   // malformed, or the first pass would have said so. A character 26 before
   // it now means the file was changed under the pass.
   off_t sooner = -1;
-  if (auto counts = CountUpTo(pool, windows, PassOver::Of(file, markOffset), options, stop, sooner)) {
+  if (auto counts = CountUpTo(pool, windows, PassOver::Of(file, markOffset), options, stop, {}, sooner)) {
     return std::move(*counts);
   }
   throw file.Error(ErrorCode::DiskRead, EIO);

@@ -34,8 +34,9 @@ struct RegisterCounts {
 // Counts the first number of every line but the last of the register open
 // as `file`: a line of blanks only counts nothing, a character 26 ends the
 // data, and a first word that is not a number is run-time error 106 naming
-// its line. `stop` is asked now and then on the caller's thread.
+// its line. `stop` is asked now and then on the caller's thread, which does
+// `alongside` first.
 RegisterCounts CountRegister(WorkerPool& pool, Windows& windows, const system::NamedFile& file,
-                             const Options& options, const system::StopCheck& stop);
+                             const Options& options, const system::StopCheck& stop, const Alongside& alongside);
 
 }  // namespace mvz::records::engine

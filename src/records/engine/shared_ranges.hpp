@@ -36,14 +36,16 @@ class SharedRanges {
     }
   }
 
-  // Has the pool's threads (`threads` of them, the caller among them) read
-  // the ranges with `read`(thread, range), which says whether that range
-  // ends the pass. A failure on any thread ends the pass: the others take
-  // no more ranges and leave theirs when they next ask.
+  // Has the pool's threads (`threads` of them, the caller among them, once
+  // it has done `alongside`) read the ranges with `read`(thread, range),
+  // which says whether that range ends the pass. A failure on any thread
+  // ends the pass: the others take no more ranges and leave theirs when
+  // they next ask.
   template <typename Read>
-  void ReadWith(WorkerPool& pool, unsigned threads, Read read) {
-    pool.Run(threads, [&](unsigned thread) {
+  void ReadWith(WorkerPool& pool, unsigned threads, const Alongside& alongside, Read read) {
+    pool.RunAsTheyCome(threads, [&](unsigned thread) {
       try {
+        if (thread == 0 && alongside) alongside();
         while (const std::optional<std::size_t> range = Take()) {
           if (read(thread, *range)) EndAt(*range);
         }
@@ -63,15 +65,16 @@ class SharedRanges {
 // of `threads` threads (cut.Threads(options)), through its own window, with
 // `read`(scanner, begin, end, thread, range, shared), which says whether
 // that range ends the pass. `stop` is asked at least once, however the
-// ranges fall to the threads, and then now and then on the caller's thread.
+// ranges fall to the threads, and then now and then on the caller's thread,
+// which does `alongside` before it reads.
 template <typename Read>
 void ScanRanges(WorkerPool& pool, Windows& windows, const PassOver& pass, const RangeCut& cut, unsigned threads,
-                const Options& options, const system::StopCheck& stop, Read read) {
+                const Options& options, const system::StopCheck& stop, const Alongside& alongside, Read read) {
   const std::size_t windowSize = options.WindowSizeFor(pass.dataEnd);
   if (windows.size() < threads) windows.resize(threads);
   SharedRanges shared(cut.Count());
   if (stop) stop();
-  shared.ReadWith(pool, threads, [&](unsigned thread, std::size_t range) {
+  shared.ReadWith(pool, threads, alongside, [&](unsigned thread, std::size_t range) {
     LineScanner scanner(pass, AtLeast(windows[thread], windowSize), windowSize, thread == 0 && stop ? &stop : nullptr);
     return read(scanner, cut.Begin(range), cut.End(range), thread, range, shared);
   });

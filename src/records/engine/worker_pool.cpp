@@ -40,6 +40,11 @@ void WorkerPool::WaitForStart(std::unique_lock<std::mutex>& lock) {
 }
 
 void WorkerPool::Create(unsigned from, unsigned to) {
+  {
+    // Before the first thread, by the thread that runs the passes.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!placement_) placement_ = ThreadPlacement::FromHere();
+  }
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, StackSize);
@@ -50,6 +55,7 @@ void WorkerPool::Create(unsigned from, unsigned to) {
   sigfillset(&everything);
   pthread_sigmask(SIG_SETMASK, &everything, &previous);
   for (unsigned index = from; index < to; ++index) {
+    placement_->Place(attributes, index);
     auto* start = new Start{this, index};
     pthread_t thread{};
     if (pthread_create(&thread, &attributes, &WorkerPool::Serve, start) != 0) {
@@ -83,6 +89,7 @@ void* WorkerPool::Serve(void* argument) {
   const Start start = *static_cast<Start*>(argument);
   delete static_cast<Start*>(argument);
   WorkerPool& pool = *start.pool;
+  pool.placement_->Release();
   // The first thread of a background start makes the others; then each
   // makes itself ready.
   std::unique_lock<std::mutex> lock(pool.mutex_);
@@ -107,7 +114,7 @@ void WorkerPool::ServeOne(unsigned index) {
     wake_.wait(lock, [&] { return ending_ || pass_ != served; });
     if (ending_) return;
     served = pass_;
-    if (index >= wanted_) continue;
+    if (!TakesPart(index)) continue;
     const std::function<void(unsigned)>& work = *work_;
     lock.unlock();
     std::exception_ptr failure;
@@ -132,17 +139,42 @@ unsigned WorkerPool::Ready(unsigned count) {
   return 1 + std::min(count > 0 ? count - 1 : 0, Threads());
 }
 
+bool WorkerPool::TakesPart(unsigned index) {
+  if (work_ == nullptr) return false;  // the pass is over
+  if (index <= counted_) return true;
+  if (!open_ || index >= wanted_) return false;
+  ++busy_;
+  return true;
+}
+
 void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& work) {
   const unsigned helpers = Ready(count) - 1;
+  RunPass(helpers, helpers + 1, work);
+}
+
+void WorkerPool::RunAsTheyCome(unsigned count, const std::function<void(unsigned)>& work) {
+  // Threads still being made join when they are; else as for any pass.
+  std::optional<unsigned> madeSoFar;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (starting_ && !ending_) madeSoFar = static_cast<unsigned>(threads_.size());
+  }
+  const unsigned helpers = madeSoFar ? std::min(count > 0 ? count - 1 : 0, *madeSoFar) : Ready(count) - 1;
+  RunPass(helpers, std::max(count, 1U), work);
+}
+
+void WorkerPool::RunPass(unsigned helpers, unsigned wanted, const std::function<void(unsigned)>& work) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     work_ = &work;
-    wanted_ = helpers + 1;
+    counted_ = helpers;
+    wanted_ = wanted;
     busy_ = helpers;
     failure_ = nullptr;
+    open_ = true;
     ++pass_;
   }
-  if (helpers > 0) wake_.notify_all();
+  wake_.notify_all();
   std::exception_ptr own;
   try {
     work(0);
@@ -150,6 +182,7 @@ void WorkerPool::Run(unsigned count, const std::function<void(unsigned)>& work) 
     own = std::current_exception();
   }
   std::unique_lock<std::mutex> lock(mutex_);
+  open_ = false;
   done_.wait(lock, [&] { return busy_ == 0; });
   work_ = nullptr;
   if (own) std::rethrow_exception(own);

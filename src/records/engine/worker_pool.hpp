@@ -12,9 +12,17 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "engine/thread_placement.hpp"
+
 namespace mvz::records::engine {
+
+// Work the calling thread of a pass does before it takes its share of the
+// pass, while the pool's threads begin it; its failure ends the pass and is
+// the one reported.
+using Alongside = std::function<void()>;
 
 class WorkerPool {
  public:
@@ -34,6 +42,13 @@ class WorkerPool {
   // the first failure of any of them (the caller's own first). Fewer run
   // when the system refuses more threads; the work must not count on all.
   void Run(unsigned count, const std::function<void(unsigned)>& work);
+
+  // The same for work that threads may join late (taking shares as they
+  // come): runs work(0) on the calling thread, and work(i) on the pool's
+  // threads 1 to count - 1 that are there now and on those the background
+  // start makes before work(0) returns; returns once all of those have
+  // returned. A pass need not wait for the threads still being made.
+  void RunAsTheyCome(unsigned count, const std::function<void(unsigned)>& work);
 
   // Starts threads for a pass of `count` (the caller among them) where
   // there are not so many yet, and says how many the pass will have.
@@ -57,17 +72,26 @@ class WorkerPool {
   static void* Serve(void* start);
   void ServeOne(unsigned index);
   void WaitForStart(std::unique_lock<std::mutex>& lock);
+  // Both kinds of pass: `helpers` threads are counted on, and threads up to
+  // `wanted` - 1 may join while the caller's own share lasts.
+  void RunPass(unsigned helpers, unsigned wanted, const std::function<void(unsigned)>& work);
+  // Whether thread `index` takes part in the pass going on (the caller
+  // holds the lock); one that joins is counted.
+  bool TakesPart(unsigned index);
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
   std::condition_variable started_;
   std::vector<pthread_t> threads_;
+  std::optional<ThreadPlacement> placement_;  // settled by the first thread made
   std::function<void(unsigned)> onStart_;
   unsigned target_ = 0;      // threads the background start makes
   bool starting_ = false;    // the background start is not over
-  const std::function<void(unsigned)>* work_ = nullptr;
-  unsigned wanted_ = 0;      // threads of the pool that take part in this pass
+  const std::function<void(unsigned)>* work_ = nullptr;  // while a pass goes on
+  unsigned counted_ = 0;     // threads 1 to counted_ take part in this pass
+  unsigned wanted_ = 0;      // threads below it may join it while it is open
+  bool open_ = false;        // the caller's own share is not done
   std::uint64_t pass_ = 0;   // passes begun
   unsigned busy_ = 0;        // threads of the pool still on this pass
   bool ending_ = false;
