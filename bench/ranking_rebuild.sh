@@ -20,7 +20,10 @@
 # "1000000 10000000"), MVZ_BENCH_ROUNDS (default 9; 10,000,000 candidates
 # get 5) and MVZ_BENCH_PROGRAM (default build/mvz) change the work;
 # MVZ_BENCH_DIR (default /var/tmp) is where the folders are made: it should
-# be on the disk the program is meant for.
+# be on the disk the program is meant for. MVZ_BENCH_BASELINE, a program
+# built from other code, takes its turn in the same rounds (the three in a
+# rotating order): the figures then include it against the floor and the
+# run against it, the fairest test of a change on a noisy machine.
 #
 # Targets, for the worse of the two scores: run / floor <= 1.2 on 1M and
 # <= 1.1 on 10M; peak memory <= 32 MB. Ordinary folder: at most 4 ms of CPU
@@ -39,6 +42,7 @@ import os, shutil, signal, statistics, subprocess, sys, time
 
 root, work, sizes, rounds = sys.argv[1], sys.argv[2], [int(s) for s in sys.argv[3].split()], int(sys.argv[4])
 program = os.environ.get("MVZ_BENCH_PROGRAM") or os.path.join(root, "build", "mvz")
+baseline = os.environ.get("MVZ_BENCH_BASELINE")
 floor = os.path.join(root, "build", "bench", "mvz_durable_floor")
 make_files = os.path.join(root, "build", "bench", "mvz_make_data_files")
 scripts = {0: os.path.join(root, "test", "scripts", "zero-score-run.txt"),
@@ -118,11 +122,15 @@ for candidates in sizes:
     register_lines = lines_of(os.path.join(source, "MVZ.DAD"))
     count = rounds if candidates < 10_000_000 else min(rounds, 5)
     for score, keys in scripts.items():
-        times, ratios = {"run": [], "floor": []}, []
+        times, ratios, against_baseline = {"run": [], "floor": [], "baseline": []}, [], []
         for round_number in range(count):
             pair = {}
             turns = [("run", [program], keys, None), ("floor", [floor], None, floor_env)]
-            for what, command, stdin_path, env in (turns if round_number % 2 == 0 else turns[::-1]):
+            if baseline:
+                turns.append(("baseline", [baseline], keys, None))
+            # Each program goes first as often as the others.
+            first = round_number % len(turns)
+            for what, command, stdin_path, env in turns[first:] + turns[:first]:
                 folder = fresh_copy(source)
                 pair[what] = timed(command, folder, stdin_path, env)
                 times[what].append(pair[what])
@@ -137,6 +145,8 @@ for candidates in sizes:
                         if expected.read() != ranking:
                             sys.exit(f"score {score}: the run's ranking is not the tools' ranking of its register")
             ratios.append(pair["run"] / pair["floor"])
+            if baseline:
+                against_baseline.append((pair["baseline"] / pair["floor"], pair["run"] / pair["baseline"]))
         peak = peak_kb(fresh_copy(source), keys)
         medians = {what: statistics.median(values) for what, values in times.items()}
         results[(candidates, score)] = (statistics.median(ratios), peak)
@@ -145,6 +155,9 @@ for candidates in sizes:
               f"run {medians['run'] * 1e3:8.1f} ms  floor {medians['floor'] * 1e3:8.1f} ms  "
               f"run/floor {statistics.median(ratios):.3f} (rounds {min(ratios):.3f} to {max(ratios):.3f})  "
               f"peak {peak / 1024:.1f} MB", flush=True)
+        if baseline:
+            print(f"{'':>10}   baseline/floor {statistics.median(b for b, _ in against_baseline):.3f}, "
+                  f"run/baseline {statistics.median(r for _, r in against_baseline):.3f}", flush=True)
     tools = statistics.median(timed(pipeline, fresh_copy(source)) for _ in range(min(count, 3)))
     worst_run = max(statistics.median(times["run"]) for times in [run_times[(candidates, s)] for s in scripts])
     print(f"{candidates:>10,} candidates: the tools' pipeline {tools * 1e3:8.1f} ms, "
