@@ -148,7 +148,7 @@ for candidates in sizes:
             if baseline:
                 against_baseline.append((pair["baseline"] / pair["floor"], pair["run"] / pair["baseline"]))
         peak = peak_kb(fresh_copy(source), keys)
-        medians = {what: statistics.median(values) for what, values in times.items()}
+        medians = {what: statistics.median(values) for what, values in times.items() if values}
         results[(candidates, score)] = (statistics.median(ratios), peak)
         run_times[(candidates, score)] = times
         print(f"{candidates:>10,} candidates ({register_lines:,} register lines), score {score:>3}, {count} rounds: "
