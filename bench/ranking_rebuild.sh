@@ -18,7 +18,8 @@
 # data files, synced to the disk first, in alternating order; the figure is
 # the median of the rounds' ratios run / floor. MVZ_BENCH_SIZES (default
 # "1000000 10000000"), MVZ_BENCH_ROUNDS (default 9; 10,000,000 candidates
-# get 5) and MVZ_BENCH_PROGRAM (default build/mvz) change the work;
+# get 5, or MVZ_BENCH_BIG_ROUNDS) and MVZ_BENCH_PROGRAM (default
+# build/mvz) change the work;
 # MVZ_BENCH_DIR (default /var/tmp) is where the folders are made: it should
 # be on the disk the program is meant for. MVZ_BENCH_BASELINE, a program
 # built from other code, takes its turn in the same rounds (the three in a
@@ -120,7 +121,7 @@ results, run_times = {}, {}
 for candidates in sizes:
     source = pristine(candidates)
     register_lines = lines_of(os.path.join(source, "MVZ.DAD"))
-    count = rounds if candidates < 10_000_000 else min(rounds, 5)
+    count = rounds if candidates < 10_000_000 else int(os.environ.get("MVZ_BENCH_BIG_ROUNDS") or min(rounds, 5))
     for score, keys in scripts.items():
         times, ratios, against_baseline = {"run": [], "floor": [], "baseline": []}, [], []
         for round_number in range(count):

@@ -31,6 +31,10 @@ class NewRankingFile final : public engine::ByteSink {
   // name, simply let go).
   ~NewRankingFile() override;
 
+  // Sets aside the blocks the whole ranking will fill: the file system then
+  // has no block to find at each page written, and a disk without room for
+  // it ends the run with run-time error 101 before anything is written.
+  void Reserve(std::uint64_t total) override;
   // Writes `bytes` at the end of what has been written, or ends the run with
   // run-time error 101.
   void Append(std::string_view bytes) override;

@@ -4,14 +4,19 @@
 // safely.
 #include "engine/ranking_output.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -20,6 +25,7 @@
 #include "data_directory.hpp"
 #include "engine/engine.hpp"
 #include "records/new_ranking_file.hpp"
+#include "records/ranking_place.hpp"
 #include "records_testing.hpp"
 #include "reference_records.hpp"
 
@@ -144,6 +150,41 @@ TEST(RankingOutput, FailedWriteLeavesTheOldRankingWholeAndEndsWithWriteError) {
     EXPECT_EQ(directory.Read(RankingFileName), old);
     EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
   }
+}
+
+// A disk that has no room for the new ranking at all (a small file system
+// of its own, in a mount namespace of the test's): 101, the old ranking
+// whole, nothing left behind.
+TEST(RankingOutput, DiskWithoutRoomForTheNewRankingEndsWithWriteError) {
+  const DataDirectory directory;
+  const std::string old = " 1 80\r\n 2 -1\r\n";
+  constexpr int CannotMount = 77;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", directory.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      _exit(CannotMount);
+    }
+    const int folder = open(directory.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int old_file = openat(folder, "MVZ.SAI", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (folder < 0 || old_file < 0 || write(old_file, old.data(), old.size()) != static_cast<ssize_t>(old.size())) {
+      _exit(CannotMount);
+    }
+    close(old_file);
+    // About 190 KB of ranking for a file system of 64 KB.
+    const pid_t writer = testing::StartChild([&] {
+      Engine engine(Cut(7, 1 << 12, 1 << 12));
+      WriteNewRanking(engine, CountsOf(RandomTotals(20000, 3)), FindRanking(folder).place, folder);
+    });
+    if (testing::ExitStatusWithin(writer, 20) != 101) _exit(1);
+    std::ifstream kept(directory.Path() / "MVZ.SAI", std::ios::binary);
+    if (std::string(std::istreambuf_iterator<char>(kept), {}) != old) _exit(2);
+    if (testing::FileNamesIn(directory.Path()) != std::set<std::string>{"MVZ.SAI"}) _exit(3);
+    _exit(0);
+  }
+  const int status = testing::ExitStatusWithin(child, 30);
+  if (status == CannotMount) GTEST_SKIP() << "making a small file system needs root (a mount namespace)";
+  EXPECT_EQ(status, 0) << "1: not run-time error 101, 2: the old ranking changed, 3: something left behind";
 }
 
 // Whatever lies in the folder under whatever name, of whatever type, is

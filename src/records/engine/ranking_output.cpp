@@ -285,6 +285,7 @@ void FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots,
 void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
                   const Options& options, const system::StopCheck& stop) {
   const RankingLayout layout = LayOutRanking(counts.values);
+  sink.Reserve(layout.bytes);
   // No buffer bigger than the ranking: a small folder costs small buffers.
   const auto size = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(layout.bytes, 1, std::max<std::size_t>(options.bufferSize, 1)));

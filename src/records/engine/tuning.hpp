@@ -35,7 +35,7 @@ inline constexpr std::chrono::milliseconds StopCheckInterval{2};
 // The new ranking: bytes formatted into one buffer and written at once, and
 // buffers formatted or written at the same time, at most.
 inline constexpr std::size_t OutputBufferSize = std::size_t{1} << 20;
-inline constexpr std::size_t MostBuffersInFlight = 4;
+inline constexpr std::size_t MostBuffersInFlight = 8;
 // The disk is told to start writing the new ranking after every this many
 // bytes, so that the final flush has little left to wait for.
 inline constexpr std::int64_t WriteBackStep = std::int64_t{2} << 20;
