@@ -109,13 +109,19 @@ TEST(RankingOutput, WrittenFileIsTheLineByLineRankingForAnyThreadsAndBuffers) {
   for (const TotalsCase& c : TotalsCases()) {
     SCOPED_TRACE(c.what);
     const std::string expected = LineByLine(c.scores);
-    for (const unsigned threads : {1U, 2U, 3U, 4U, 7U}) {
+    for (const unsigned threads : {1U, 2U, 3U, 4U, 7U, 11U}) {
       for (const std::size_t bufferSize : {1UL, 7UL, 64UL, 1UL << 20}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads, buffers of " + std::to_string(bufferSize));
-        directory.Write(RankingFileName, " 1 -1\r\n");
-        WriteNew(directory, c.scores, Cut(threads, bufferSize, 16));
-        EXPECT_EQ(directory.Read(RankingFileName), expected);
-        EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
+        // Taken as big (blocks set aside, more buffers at once) and as small.
+        for (const std::uint64_t big : {std::uint64_t{0}, BigRanking}) {
+          SCOPED_TRACE(std::to_string(threads) + " threads, buffers of " + std::to_string(bufferSize) +
+                       (big == 0 ? ", big" : ", small"));
+          directory.Write(RankingFileName, " 1 -1\r\n");
+          Options cut = Cut(threads, bufferSize, 16);
+          cut.bigRanking = big;
+          WriteNew(directory, c.scores, cut);
+          EXPECT_EQ(directory.Read(RankingFileName), expected);
+          EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
+        }
       }
     }
   }
@@ -171,15 +177,20 @@ TEST(RankingOutput, DiskWithoutRoomForTheNewRankingEndsWithWriteError) {
       _exit(CannotMount);
     }
     close(old_file);
-    // About 190 KB of ranking for a file system of 64 KB.
-    const pid_t writer = testing::StartChild([&] {
-      Engine engine(Cut(7, 1 << 12, 1 << 12));
-      WriteNewRanking(engine, CountsOf(RandomTotals(20000, 3)), FindRanking(folder).place, folder);
-    });
-    if (testing::ExitStatusWithin(writer, 20) != 101) _exit(1);
-    std::ifstream kept(directory.Path() / "MVZ.SAI", std::ios::binary);
-    if (std::string(std::istreambuf_iterator<char>(kept), {}) != old) _exit(2);
-    if (testing::FileNamesIn(directory.Path()) != std::set<std::string>{"MVZ.SAI"}) _exit(3);
+    // About 190 KB of ranking for a file system of 64 KB, taken as big (its
+    // blocks asked for first) and as small (written until the disk is full).
+    for (const std::uint64_t big : {std::uint64_t{0}, std::uint64_t{1} << 30}) {
+      const pid_t writer = testing::StartChild([&] {
+        Options cut = Cut(7, 1 << 12, 1 << 12);
+        cut.bigRanking = big;
+        Engine engine(cut);
+        WriteNewRanking(engine, CountsOf(RandomTotals(20000, 3)), FindRanking(folder).place, folder);
+      });
+      if (testing::ExitStatusWithin(writer, 20) != 101) _exit(1);
+      std::ifstream kept(directory.Path() / "MVZ.SAI", std::ios::binary);
+      if (std::string(std::istreambuf_iterator<char>(kept), {}) != old) _exit(2);
+      if (testing::FileNamesIn(directory.Path()) != std::set<std::string>{"MVZ.SAI"}) _exit(3);
+    }
     _exit(0);
   }
   const int status = testing::ExitStatusWithin(child, 30);

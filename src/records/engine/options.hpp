@@ -19,6 +19,7 @@ struct Options {
   std::size_t windowSize = WindowSize;
   std::size_t bufferSize = OutputBufferSize;  // of the new ranking
   std::int64_t writeBackStep = WriteBackStep;
+  std::uint64_t bigRanking = BigRanking;  // of the new ranking, in bytes
 
   // A thread per CPU this process may run on (its affinity), at most
   // MostThreads; one on one core or when the affinity cannot be read.

@@ -285,12 +285,13 @@ void FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots,
 void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
                   const Options& options, const system::StopCheck& stop) {
   const RankingLayout layout = LayOutRanking(counts.values);
-  sink.Reserve(layout.bytes);
+  const bool big = layout.bytes >= options.bigRanking;
+  if (big) sink.Reserve(layout.bytes);
   // No buffer bigger than the ranking: a small folder costs small buffers.
   const auto size = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(layout.bytes, 1, std::max<std::size_t>(options.bufferSize, 1)));
   const Buffers buffers{layout, size, (layout.bytes + size - 1) / size};
-  const std::size_t slots = static_cast<std::size_t>(std::min<std::uint64_t>(buffers.count, MostBuffersInFlight));
+  const std::size_t slots = static_cast<std::size_t>(std::min<std::uint64_t>(buffers.count, big ? MostBuffersInFlightWhenBig : MostBuffersInFlight));
   const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(options.threads, slots + 2));
   const auto step = static_cast<std::uint64_t>(std::max<std::int64_t>(options.writeBackStep, 1));
   // The writer, the write-back and at least two formatters, or it is not

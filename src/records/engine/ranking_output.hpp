@@ -43,7 +43,8 @@ std::size_t FormatRankingBytes(const RankingLayout& layout, std::uint64_t offset
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  // Told once, before the first Append, how many bytes will come in all.
+  // Told, before the first Append of a big ranking (options.bigRanking),
+  // how many bytes will come in all.
   virtual void Reserve(std::uint64_t total) = 0;
   virtual void Append(std::string_view bytes) = 0;
   // The disk may start writing the bytes from `from` to `to` (a head start

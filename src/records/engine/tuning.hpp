@@ -35,7 +35,14 @@ inline constexpr std::chrono::milliseconds StopCheckInterval{2};
 // The new ranking: bytes formatted into one buffer and written at once, and
 // buffers formatted or written at the same time, at most.
 inline constexpr std::size_t OutputBufferSize = std::size_t{1} << 20;
-inline constexpr std::size_t MostBuffersInFlight = 8;
+inline constexpr std::size_t MostBuffersInFlight = 4;
+// A ranking of this many bytes or more is big: its blocks are set aside
+// before it is written, which makes the writing fast enough to wait for
+// the formatting, so more of its buffers are formatted at once. For a
+// smaller one the flush to disk loses more on the set-aside blocks than
+// the writing gains, and the extra buffers cost fresh pages.
+inline constexpr std::uint64_t BigRanking = std::uint64_t{64} << 20;
+inline constexpr std::size_t MostBuffersInFlightWhenBig = 8;
 // The disk is told to start writing the new ranking after every this many
 // bytes, so that the final flush has little left to wait for.
 inline constexpr std::int64_t WriteBackStep = std::int64_t{2} << 20;
