@@ -291,7 +291,8 @@ void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts&
   const auto size = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(layout.bytes, 1, std::max<std::size_t>(options.bufferSize, 1)));
   const Buffers buffers{layout, size, (layout.bytes + size - 1) / size};
-  const std::size_t slots = static_cast<std::size_t>(std::min<std::uint64_t>(buffers.count, big ? MostBuffersInFlightWhenBig : MostBuffersInFlight));
+  const std::size_t inFlight = big ? MostBuffersInFlightWhenBig : MostBuffersInFlight;
+  const std::size_t slots = static_cast<std::size_t>(std::min<std::uint64_t>(buffers.count, inFlight));
   const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(options.threads, slots + 2));
   const auto step = static_cast<std::uint64_t>(std::max<std::int64_t>(options.writeBackStep, 1));
   // The writer, the write-back and at least two formatters, or it is not
