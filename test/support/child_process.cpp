@@ -269,7 +269,11 @@ bool PtySession::WaitUntilWaiting() {
     // The bytes read are counted before the wait is seen: a wait seen after
     // every typed byte was read is a new one, begun once they were handled.
     const unsigned long long chars = program > 0 ? ReadIoCounter(program, "rchar:") : 0;
-    if (pending == 0 && program > 0 && WaitsForAKey(program)) {
+    // The bytes read count every file too, so they cannot tell the wait the
+    // keys were typed at from the next one: a program that was still asleep
+    // there when they were typed must also have gone to sleep again since.
+    const bool sleptSinceTyping = !typedSinceWait_ || SleepsOf(program) > sleepsBeforeTyping_;
+    if (pending == 0 && program > 0 && WaitsForAKey(program) && sleptSinceTyping) {
       if (!baselineTaken_) {
         baselineTaken_ = true;
         baseline_ = chars;
@@ -277,6 +281,7 @@ bool PtySession::WaitUntilWaiting() {
       }
       if (chars >= baseline_ + typed_) {
         DrainWhatIsOnItsWay(ReadIoCounter(program, "wchar:"));
+        typedSinceWait_ = false;
         return true;
       }
     }
@@ -286,6 +291,11 @@ bool PtySession::WaitUntilWaiting() {
 }
 
 void PtySession::Type(std::string_view keys) {
+  if (!typedSinceWait_) {
+    const pid_t program = ProgramPid();
+    sleepsBeforeTyping_ = program > 0 ? SleepsOf(program) : 0;
+    typedSinceWait_ = true;
+  }
   while (!keys.empty()) {
     const ssize_t n = write(master_, keys.data(), keys.size());
     if (n > 0) {
@@ -299,8 +309,10 @@ void PtySession::Type(std::string_view keys) {
 
 void PtySession::TypeToShell(std::string_view line) {
   const unsigned long long counted = typed_;
+  const bool typedSinceWait = typedSinceWait_;
   Type(line);
   typed_ = counted;  // the shell reads these, not the program
+  typedSinceWait_ = typedSinceWait;
 }
 
 void PtySession::WriteToTerminal(std::string_view bytes) {

@@ -95,6 +95,10 @@ class PtySession {
   unsigned long long typed_ = 0;
   unsigned long long baseline_ = 0;
   bool baselineTaken_ = false;
+  // Keys typed since the last wait was seen, and how often the program had
+  // gone to sleep when the first of them was typed.
+  bool typedSinceWait_ = false;
+  unsigned long long sleepsBeforeTyping_ = 0;
   bool exited_ = false;
   int status_ = 0;
 };

@@ -48,6 +48,15 @@ unsigned long long ReadIoCounter(pid_t pid, std::string_view name) {
   return 0;
 }
 
+unsigned long long SleepsOf(pid_t pid) {
+  std::istringstream status(ReadProcFile(pid, "task/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    constexpr std::string_view Key = "voluntary_ctxt_switches:";
+    if (line.starts_with(Key)) return std::stoull(line.substr(Key.size()));
+  }
+  return 0;
+}
+
 const std::string& PpollNumber() {
   static const std::string number = [] {
     int ends[2];

@@ -16,6 +16,10 @@ std::string ReadProcFile(pid_t pid, std::string_view name);
 // A counter of /proc/PID/io: "rchar:" (bytes read) or "wchar:" (written).
 unsigned long long ReadIoCounter(pid_t pid, std::string_view name);
 
+// How many times the process's main thread has gone to sleep (its
+// voluntary context switches).
+unsigned long long SleepsOf(pid_t pid);
+
 // The number /proc/PID/syscall gives ppoll, which is not the same on every
 // architecture (on a 32-bit one it may be ppoll_time64), and under qemu-user
 // is the host's own: it is read, once, from a child of this process asleep
