@@ -97,12 +97,9 @@ void NewRankingFile::CreateNamed() {
 }
 
 void NewRankingFile::Reserve(std::uint64_t total) {
-  if (total == 0) return;
   // The file keeps the size of what is written, so a run that stops short
-  // leaves no stretch of nothing at its end. A file system that cannot set
-  // blocks aside is simply written.
-  if (fallocate(file_.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(total)) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS && errno != EINTR) {
+  // leaves no stretch of nothing at its end.
+  if (total > 0 && !system::SetBlocksAside(file_.Get(), 0, static_cast<off_t>(total))) {
     throw system::FileError(ErrorCode::DiskWrite, directory_, place_.name, errno);
   }
 }

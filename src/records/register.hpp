@@ -35,7 +35,7 @@ void CheckRegister(int dataDirectory, RegisterUse use);
 // the run reads on meanwhile, and waits for the disk only when it must.
 class PendingAppend {
  public:
-  PendingAppend(system::FileHandle register_, int folder, off_t written);
+  PendingAppend(system::FileHandle file, int folder, off_t written);
   PendingAppend(PendingAppend&& other) noexcept;
   PendingAppend& operator=(PendingAppend&&) = delete;
   // Without Finish (the run is ending another way) the disk is still
@@ -52,8 +52,9 @@ class PendingAppend {
   [[nodiscard]] int Descriptor() const { return register_.Get(); }
 
  private:
-  // True when the line is on the disk; else it has been taken back.
-  bool Settle();
+  // 0 when the line is on the disk; else the flush's error, the line taken
+  // back.
+  int Settle();
 
   system::FileHandle register_;
   int folder_;

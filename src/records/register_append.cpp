@@ -105,12 +105,8 @@ void MakeRoom(const system::NamedFile& file, std::size_t length) {
       static_cast<rlim_t>(end) + length > limit.rlim_cur) {
     WriteFailed(file, EFBIG);
   }
-  // Blocks past the end that the line will fill; a file system that cannot
-  // reserve them beforehand is simply written.
-  if (fallocate(file.fd, FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(length)) != 0 && errno != EOPNOTSUPP &&
-      errno != ENOSYS && errno != EINTR) {
-    WriteFailed(file, errno);
-  }
+  // Blocks past the end that the line will fill.
+  if (!system::SetBlocksAside(file.fd, end, static_cast<off_t>(length))) WriteFailed(file, errno);
 }
 
 // Takes back the `written` bytes that end at the descriptor's offset, if
@@ -145,8 +141,8 @@ PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std:
   WriteFailed(file, error);
 }
 
-PendingAppend::PendingAppend(system::FileHandle register_, int folder, off_t written)
-    : register_(std::move(register_)), folder_(folder), written_(written) {}
+PendingAppend::PendingAppend(system::FileHandle file, int folder, off_t written)
+    : register_(std::move(file)), folder_(folder), written_(written) {}
 
 PendingAppend::PendingAppend(PendingAppend&& other) noexcept
     : register_(std::move(other.register_)),
@@ -158,19 +154,17 @@ PendingAppend::~PendingAppend() {
   if (pending_) (void)Settle();
 }
 
-bool PendingAppend::Settle() {
+int PendingAppend::Settle() {
   pending_ = false;
-  const bool synced = system::SyncToDisk(register_.Get());
-  const int error = errno;
-  if (!synced) TakeBack(register_.Get(), written_);
+  const int error = system::SyncToDisk(register_.Get()) ? 0 : errno;
+  if (error != 0) TakeBack(register_.Get(), written_);
   register_.Close();
-  errno = error;
-  return synced;
+  return error;
 }
 
 void PendingAppend::Finish() {
   if (!pending_) return;
-  if (!Settle()) WriteFailed({-1, folder_, RegisterFileName}, errno);
+  if (const int error = Settle(); error != 0) WriteFailed({-1, folder_, RegisterFileName}, error);
 }
 
 }  // namespace mvz::records

@@ -1,5 +1,6 @@
 #include "system/system_calls.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace mvz::system {
@@ -24,6 +25,11 @@ bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
     if (offset) *offset += written;
   }
   return true;
+}
+
+bool SetBlocksAside(int fd, off_t offset, off_t length) {
+  return fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) == 0 || errno == EOPNOTSUPP || errno == ENOSYS ||
+         errno == EINTR;
 }
 
 bool SyncToDisk(int fd) {

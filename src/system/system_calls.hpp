@@ -1,6 +1,6 @@
 // The system-call patterns every layer needs, written once: retrying a call
-// that a signal interrupted, writing every byte of a buffer, and flushing a
-// file to the disk.
+// that a signal interrupted, writing every byte of a buffer, setting blocks
+// aside for it, and flushing a file to the disk.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +29,13 @@ auto RetryOnInterrupt(Call call) {
 // failure when there is none. False, with errno set, once one fails.
 bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std::nullopt,
               const std::function<bool()>& whenNotReady = {});
+
+// Sets aside the blocks of `length` bytes from `offset` of the file open as
+// `fd`, without changing its size, so that a write there cannot find the
+// disk full. A file system that cannot set blocks aside beforehand counts
+// as done: its writes are simply made. False, with errno set, on any other
+// failure (ENOSPC, EDQUOT, ...).
+bool SetBlocksAside(int fd, off_t offset, off_t length);
 
 // Flushes the file (or folder) open as `fd` to the disk. False, with errno
 // set, when that fails.
