@@ -51,6 +51,8 @@ std::string HelpText() {
                     "The terminal needs at least 80 columns and 24 rows.\n"
                     "Printed score sheets go to the file LPT1 here, or to MVZ_PRINTER.\n"
                     "More in the manual page: man 6 mvz\n") +
+         // TRANSLATORS: %s is the address for bug reports, a name and a mail address. A line saying where to
+         // report mistakes of the translation may follow it.
          "\n" + Formatted(Translated("Report bugs to: %s\n"), BugAddress);
 }
 
@@ -116,6 +118,8 @@ void RemoveIfOurs(int folder, const char* name, int fd) {
 }
 
 void SayExists(std::FILE* errors, const char* name, int folder) {
+  // TRANSLATORS: the first %s is MVZ.DAD or MVZ.SAI, the second the path of the current folder (or the text
+  // "its folder" when that path cannot be read).
   Complain(errors, Formatted(Translated("%s already exists in %s; nothing was written"), name,
                              system::FolderName(folder).c_str()));
 }
@@ -125,6 +129,8 @@ void SayExists(std::FILE* errors, const char* name, int folder) {
 // descriptor left, the sanitizers' check of a new object's type fails.
 int SayFailed(std::FILE* errors, const char* name, int folder, int error) {
   const ErrorCode code = system::OpenErrorCode(error, ErrorCode::DiskWrite);
+  // TRANSLATORS: %s is a whole failure of --new: "MVZ.DAD in FOLDER: the system's error text; advice". This
+  // part says that the files already made were removed again.
   Complain(errors, Formatted(Translated("%s; nothing was left behind"),
                              system::FileErrorText(code, folder, name, error).c_str()));
   return OptionFailed;
@@ -256,6 +262,7 @@ int CreateStartingPair(std::FILE* out, std::FILE* errors) {
   // says so): it is whole, and a second --new would refuse to replace it.
   return Output(out, errors,
                 "mvz: " +
+                    // TRANSLATORS: %s is the path of the current folder (or the text "its folder").
                     Formatted(Translated("a new register MVZ.DAD and ranking MVZ.SAI are in %s\n"
                                          "Start the quiz there with: mvz\n"),
                               system::FolderName(AT_FDCWD).c_str()));

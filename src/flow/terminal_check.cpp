@@ -19,12 +19,15 @@ std::string TerminalRefusal(const terminal::LearnedTerminal& terminal) {
       why = Translated("TERM is not set");
       break;
     case terminal::TerminalProblem::Unknown:
+      // TRANSLATORS: %s is the value of TERM, in quotes.
       why = Formatted(Translated("terminal type %s is unknown to terminfo"), name.c_str());
       break;
     case terminal::TerminalProblem::NoCursorMoves:
+      // TRANSLATORS: %s is the value of TERM, in quotes.
       why = Formatted(Translated("terminal type %s cannot place the cursor"), name.c_str());
       break;
   }
+  // TRANSLATORS: %s is one of the three texts above: TERM not set, unknown or unable to place the cursor.
   return Formatted(Translated("%s; the quiz needs a terminal that places the cursor and shows colours, such as "
                               "xterm, linux, tmux or screen"),
                    why.c_str());

@@ -16,6 +16,8 @@ system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode othe
   if (lookup.foreignLinkOwner) {
     throw RunError(ErrorCode::FileAccessDenied,
                    system::FileInFolder(name, folder) + ": " +
+                       // TRANSLATORS: follows "MVZ.DAD in FOLDER: " (or MVZ.SAI); %u is the number of the
+                       // link's owner.
                        Formatted(Translated("a symbolic link of another user (uid %u) on the way, not "
                                             "followed; its owner or the folder's owner may remove it, then "
                                             "put the data file itself there"),
@@ -28,6 +30,7 @@ system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode othe
   if (!S_ISREG(lookup.found->status.st_mode)) {
     throw RunError(ErrorCode::FileAccessDenied,
                    system::FileInFolder(name, folder) + ": " +
+                       // TRANSLATORS: follows "MVZ.DAD in FOLDER: " (or MVZ.SAI).
                        Translated("not a regular file (a FIFO, a device, a folder or a socket); it is not "
                                   "opened. Put the data file itself there"),
                    where);

@@ -29,22 +29,28 @@ void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
   if (!lookup.found && lookup.error == ENOENT) return;  // the first rebuild makes it
   const std::string where = system::FileInFolder(LockFileName, dataDirectory);
   const std::string advice =
+      // TRANSLATORS: ends each complaint about MVZ.LCK below, after "MVZ.LCK in FOLDER: what is wrong; ".
       std::string("; ") + Translated("its owner or the folder's owner should remove it (a rebuild makes a new one)");
   if (lookup.foreignLinkOwner) {
     Refuse(where + ": " +
+           // TRANSLATORS: follows "MVZ.LCK in FOLDER: "; %u is the number of the link's owner.
            Formatted(Translated("a symbolic link of another user (uid %u)"),
                      static_cast<unsigned>(*lookup.foreignLinkOwner)) +
            advice);
   }
   if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) {
+    // TRANSLATORS: follows "MVZ.LCK in FOLDER: ".
     Refuse(where + ": " + Translated("not a regular file") + advice);
   }
   if (lookup.found->status.st_uid == geteuid()) return;  // its bits are set right at the rebuild
   if (const std::string flaw = LockFileFlaw(lookup.found->status, registerStatus); !flaw.empty()) {
+    // TRANSLATORS: follows "MVZ.LCK in FOLDER: "; %s is what is wrong with the lock file, one of the texts of
+    // rebuild_lock.cpp ("it belongs to uid %u, ...").
     Refuse(where + ": " + Formatted(Translated("the ranking's lock file, but %s"), flaw.c_str()) + advice);
   }
   if (!system::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
     Refuse(where + ": " +
+           // TRANSLATORS: follows "MVZ.LCK in FOLDER: ".
            Translated("the ranking's lock file, which this user may not open; give it the register's group and "
                       "mode 660 (chgrp, chmod)"));
   }
@@ -63,6 +69,8 @@ void CheckFolderCanRecord(const Ranking& found) {
   const struct stat folderStatus = system::StatusOf({folder, folder, "."});
   if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
     Refuse(where + ": " +
+           // TRANSLATORS: follows "MVZ.SAI in FOLDER: "; "its folder" is the folder of the ranking. GROUP
+           // stands for the name of a group.
            Translated("this user may not write its folder, so the ranking cannot be replaced; make the folder "
                       "writable by the candidates' group (chgrp GROUP, chmod 2775) or take the test in a "
                       "folder of your own"));
@@ -71,12 +79,14 @@ void CheckFolderCanRecord(const Ranking& found) {
   if ((folderStatus.st_mode & S_ISVTX) != 0 && me != 0 && ranking.found.st_uid != me &&
       folderStatus.st_uid != me) {
     Refuse(where + ": " +
+           // TRANSLATORS: follows "MVZ.SAI in FOLDER: "; %u is the number of the ranking's owner.
            Formatted(Translated("in this sticky folder only the ranking's owner (uid %u) or the folder's may "
                                 "replace it; share a group folder instead (chgrp GROUP, chmod 2775, files 664)"),
                      static_cast<unsigned>(ranking.found.st_uid)));
   }
   if (!system::MayAccess(state.startUpFile.Get(), W_OK)) {
     Refuse(where + ": " +
+           // TRANSLATORS: follows "MVZ.SAI in FOLDER: ".
            Translated("the ranking is read-only for this user; make it writable (chmod 664) to take the test "
                       "here"));
   }

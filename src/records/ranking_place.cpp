@@ -36,6 +36,7 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
     if (system::IdentityOf(now) != system::IdentityOf(*place.link)) {
       throw RunError(ErrorCode::FileAccessDenied,
                      system::FileInFolder(RankingFileName, dataDirectory) + ": " +
+                         // TRANSLATORS: follows "MVZ.SAI in FOLDER: ".
                          Translated("no longer the link it was when the test began, so the ranking was not "
                                     "replaced (the next test brings it up to date); the result is in MVZ.DAD"));
     }

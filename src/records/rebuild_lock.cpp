@@ -131,14 +131,18 @@ std::string LockFileFlaw(const struct stat& lock, const struct stat& registerSta
   std::array<char, 16> mode{};
   std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(lock.st_mode & 07777));
   if (!MayWriteByBits(lock.st_uid, registerStatus)) {
+    // TRANSLATORS: this and the next two texts follow "the ranking's lock file, but "; %u is the number of
+    // the lock file's owner.
     return Formatted(Translated("it belongs to uid %u, who may not write MVZ.DAD"),
                      static_cast<unsigned>(lock.st_uid));
   }
   if ((lock.st_mode & 0006) != 0 && (registerStatus.st_mode & S_IWOTH) == 0) {
+    // TRANSLATORS: %s is the lock file's mode in octal, such as 0666.
     return Formatted(Translated("anyone may open it (mode %s)"), mode.data());
   }
   if ((lock.st_mode & 0060) != 0 &&
       ((registerStatus.st_mode & S_IWGRP) == 0 || lock.st_gid != registerStatus.st_gid)) {
+    // TRANSLATORS: %u is the number of the lock file's group, %s its mode in octal.
     return Formatted(Translated("its group (gid %u, mode %s) may open it but not write MVZ.DAD"),
                      static_cast<unsigned>(lock.st_gid), mode.data());
   }

@@ -22,10 +22,14 @@ std::string MissingFileAdvice(int folder, std::string_view name) {
   const std::string partnerName(partner);
   const std::string missing(name);
   if (fstatat(folder, partnerName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    // TRANSLATORS: follows "MVZ.DAD in FOLDER: the system's error text; "; the two %s are MVZ.DAD and
+    // MVZ.SAI, and "there" is that folder.
     return Formatted(Translated("neither %s nor %s is there: start a new pair there with 'mvz --new', "
                                 "or go to the folder that holds them"),
                      std::string(RegisterFileName).c_str(), std::string(RankingFileName).c_str());
   }
+  // TRANSLATORS: follows "MVZ.SAI in FOLDER: the system's error text; "; the first and the third %s are the
+  // missing file, the second the one still in that folder.
   return Formatted(Translated("%s belongs with %s, which is still there: put %s back from a copy, "
                               "or start a new pair in an empty folder with 'mvz --new'"),
                    missing.c_str(), partnerName.c_str(), missing.c_str());
@@ -53,6 +57,8 @@ ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
 }
 
 std::string FileInFolder(std::string_view name, int folder) {
+  // TRANSLATORS: a data file's name and the path of its folder (or the text "its folder"); ": " and what is
+  // wrong with the file follow.
   return Formatted(Translated("%s in %s"), QuotedName(name).c_str(), FolderName(folder).c_str());
 }
 

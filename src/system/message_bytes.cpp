@@ -32,6 +32,9 @@ std::string FolderName(int folder) {
   std::array<char, LongestNameShown + 1> path{};
   if (folder == AT_FDCWD) {
     return getcwd(path.data(), path.size()) != nullptr ? QuotedName(path.data())
+                                                       // TRANSLATORS: stands for a folder whose path cannot
+                                                       // be read, after "in" in "%s in %s" and "%s already
+                                                       // exists in %s".
                                                        : std::string(Translated("its folder"));
   }
   const std::string link = "/proc/self/fd/" + std::to_string(folder);

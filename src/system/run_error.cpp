@@ -20,6 +20,8 @@ RunError::RunError(ErrorCode code, std::string diagnostic, SourcePlace where)
 std::string_view AdviceFor(ErrorCode code) {
   switch (code) {
     case ErrorCode::FileNotFound:
+      // TRANSLATORS: the advice texts below follow "FILE in FOLDER: the system's error text; ", "printer
+      // PATH: the system's error text; " or "run-time error NNN: ".
       return Translated("start a new pair of data files in an empty folder with 'mvz --new', "
                         "or go to the folder that holds MVZ.DAD and MVZ.SAI");
     case ErrorCode::TooManyOpenFiles:
@@ -47,6 +49,7 @@ std::string_view AdviceFor(ErrorCode code) {
 
 std::string ExplanationOf(const RunError& error) {
   if (!error.Diagnostic().empty()) return error.Diagnostic();
+  // TRANSLATORS: the error's number in three digits, and one of the advice texts above.
   return Formatted(Translated("run-time error %03d: %s"), error.ExitStatus(),
                    std::string(AdviceFor(error.Code())).c_str());
 }

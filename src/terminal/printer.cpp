@@ -37,6 +37,8 @@ std::string PrinterPathFromEnvironment() {
 
 RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
   return RunError(code,
+                  // TRANSLATORS: the printer's path, the system's error text, and one of the advice texts of
+                  // run_error.cpp.
                   Formatted(Translated("printer %s: %s; %s"), system::QuotedName(path_).c_str(), std::strerror(error),
                             std::string(AdviceFor(code)).c_str()),
                   where);
@@ -67,6 +69,7 @@ void Printer::Open() {
       const system::Lookup lookup = system::LookUpOnce(AT_FDCWD, path_);
       if (lookup.foreignLinkOwner) {
         throw RunError(ErrorCode::PrinterWriteFault,
+                       // TRANSLATORS: the printer's path, and the number of the link's owner.
                        Formatted(Translated("printer %s: a symbolic link of another user (uid %u), not "
                                             "followed; remove it, or set MVZ_PRINTER to the printer"),
                                  system::QuotedName(path_).c_str(), static_cast<unsigned>(*lookup.foreignLinkOwner)));
@@ -82,6 +85,7 @@ void Printer::Open() {
   if (S_ISREG(status.st_mode)) {
     // A spool file with a second name may be another file in disguise.
     if (spoolFile && status.st_nlink > 1) {
+      // TRANSLATORS: %s is the printer's path.
       throw Refusal(Translated("printer %s: a file with other names (a hard link), not written; "
                                "remove it, or set MVZ_PRINTER to the printer"));
     }
@@ -90,6 +94,7 @@ void Printer::Open() {
     if (dataFiles_) {
       const std::vector<system::FileIdentity> known = dataFiles_();
       if (std::find(known.begin(), known.end(), system::IdentityOf(status)) != known.end()) {
+        // TRANSLATORS: %s is the printer's path.
         throw Refusal(Translated("printer %s: the register or the ranking itself, not written; set "
                                  "MVZ_PRINTER to the printer"));
       }

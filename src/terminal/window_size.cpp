@@ -19,6 +19,8 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
 }
 
 std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground) {
+  // TRANSLATORS: the window's columns and rows. These three lines are centred in the small window, each on a
+  // row of its own: keep them short.
   const std::string now = Formatted(Translated("(now %d x %d)"), size.columns, size.rows);
   const std::array<std::string_view, 3> lines{
       Translated("WINDOW TOO SMALL"),

@@ -43,7 +43,7 @@ TEST(MessagesLanguage, OptionsSpeakPortugueseInABrazilianLocale) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.output.starts_with("Uso: mvz [--help | --version | --new]\n")) << help.output;
   for (const char* words : {"\n  --new      grava um novo cadastro e um novo ranking na pasta atual\n",
-                            "\nPara comecar numa pasta vazia:  mvz --new  e depois  mvz\n",
+                            "\nPara começar numa pasta vazia:  mvz --new  e depois  mvz\n",
                             "\nInforme erros para: mvz developers <mvz-devel@users.noreply.example>\n"}) {
     EXPECT_NE(help.output.find(words), std::string::npos) << words << "\n" << help.output;
   }
@@ -56,11 +56,11 @@ TEST(MessagesLanguage, OptionsSpeakPortugueseInABrazilianLocale) {
 
   const Finished misuse = RunWithPipes(dir.Path(), "", brazil.Environment(), {}, {"--foo"});
   EXPECT_EQ(misuse.exitStatus, 2);
-  EXPECT_EQ(misuse.errors, "mvz: opcao nao reconhecida '--foo'\nTente 'mvz --help' para mais informacoes.\n");
+  EXPECT_EQ(misuse.errors, "mvz: opção não reconhecida '--foo'\nTente 'mvz --help' para mais informações.\n");
 
   const Finished taken = RunWithPipes(dir.Path(), "", brazil.Environment(), {}, {"--new"});
   EXPECT_EQ(taken.exitStatus, 1);
-  EXPECT_EQ(taken.errors, "mvz: MVZ.DAD ja existe em " + dir.Path().string() + "; nada foi gravado\n");
+  EXPECT_EQ(taken.errors, "mvz: MVZ.DAD já existe em " + dir.Path().string() + "; nada foi gravado\n");
 }
 
 // A failure's standard-error line in each language; the run-time error line
@@ -81,20 +81,20 @@ TEST(MessagesLanguage, FailureLinesSpeakTheLocalesLanguage) {
       {"both files missing", [](auto& d) { d.Remove("MVZ.DAD"); d.Remove("MVZ.SAI"); }, "3\n.\n", {}, 2,
        "; neither MVZ.DAD nor MVZ.SAI is there: start a new pair there with 'mvz --new', or go to the folder "
        "that holds them\n",
-       "; nem MVZ.DAD nem MVZ.SAI estao ali: comece um novo par ali com 'mvz --new', ou va para a pasta que "
-       "os contem\n"},
+       "; nem MVZ.DAD nem MVZ.SAI estão nesta pasta: crie um novo par nela com 'mvz --new', ou vá para a pasta "
+       "que os contém\n"},
       {"the ranking missing", [](auto& d) { d.Remove("MVZ.SAI"); }, "3\n.\n", {}, 2,
        "; MVZ.SAI belongs with MVZ.DAD, which is still there: put MVZ.SAI back from a copy, or start a new "
        "pair in an empty folder with 'mvz --new'\n",
-       "; MVZ.SAI faz par com MVZ.DAD, que ainda esta ali: ponha MVZ.SAI de volta a partir de uma copia, ou "
-       "comece um novo par numa pasta vazia com 'mvz --new'\n"},
+       "; MVZ.SAI faz par com MVZ.DAD, que ainda está na pasta: restaure MVZ.SAI a partir de uma cópia, ou "
+       "crie um novo par numa pasta vazia com 'mvz --new'\n"},
       {"a damaged register line", [](auto& d) { d.Write("MVZ.DAD", "-1       \r\nabc\r\n"); },
        Typed(RoadOf(Answers{})), {}, 106,
        "mvz: MVZ.DAD line 2: \"abc\" is not a number; mend or remove that line\n",
-       "mvz: MVZ.DAD linha 2: \"abc\" nao e um numero; corrija ou remova essa linha\n"},
+       "mvz: MVZ.DAD, linha 2: \"abc\" não é um número; corrija ou remova essa linha\n"},
       {"the input ended", {}, "2\n", {}, 100,
        "mvz: the keyboard input ended before the quiz did; every answer is a line ended with Enter\n",
-       "mvz: a entrada do teclado terminou antes do teste; cada resposta e uma linha terminada com Enter\n"},
+       "mvz: a entrada do teclado acabou antes do fim do teste; cada resposta é uma linha terminada com Enter\n"},
       {"a printer that cannot be opened", {}, Typed(RoadOf(printing)), {"MVZ_PRINTER=/nonexistent/LPT1"}, 160,
        ", or set MVZ_PRINTER to a printer or file\n",
        ", ou indique em MVZ_PRINTER uma impressora ou arquivo\n"},
@@ -166,8 +166,8 @@ TEST(MessagesLanguage, NoticesOfALongWaitSpeakTheLocalesLanguage) {
   const Case cases[] = {
       {"", "Waiting for another candidate to finish... (Ctrl-C ends the wait)",
        "Waiting for the printer... (Ctrl-C ends the wait)"},
-      {"pt_BR.UTF-8", "Aguardando outro candidato terminar... (Ctrl-C encerra)",
-       "Aguardando a impressora... (Ctrl-C encerra)"},
+      {"pt_BR.UTF-8", "Aguardando outro candidato terminar... (Ctrl-C encerra a espera)",
+       "Aguardando a impressora... (Ctrl-C encerra a espera)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(*c.locale == '\0' ? "C.UTF-8" : c.locale);
