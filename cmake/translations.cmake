@@ -1,7 +1,8 @@
 # The catalogues of the program's messages: po/<language>.po for each
 # language in po/LINGUAS, compiled with msgfmt into the build folder's
-# locale/ (where the tests find them) and installed into the locale folder,
-# where the program looks for them (beside itself: the games folder's
+# locale/, beside the program built there (where the tests, and that program
+# itself, find them), and installed into the locale folder, where the
+# installed program looks for them (beside itself: the games folder's
 # ../share/locale, whatever the prefix at install time).
 #
 # `make messages` (the target mvz_messages) collects the messages of the

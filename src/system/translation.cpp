@@ -19,17 +19,26 @@ namespace {
 
 constexpr const char* Domain = "mvz";
 
+// Where the build puts the catalogues: the folder locale/ beside the
+// program it builds (CMakeLists.txt, cmake/translations.cmake).
+constexpr const char* BuiltBeside = "locale";
+
 // The catalogues are installed with the program, at the same place relative
 // to it whatever the prefix was at install time (a staging folder, another
-// prefix); the configured folder is the way back when that is not there.
+// prefix). A program that was built but not installed finds the catalogues
+// its build made beside it, so that `make run` and build/mvz speak the
+// candidate's language as the installed program does. The configured folder
+// is the way back when neither is there.
 std::string CatalogueFolder() {
   std::array<char, 4096> path{};
   const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
   if (length > 0) {
-    std::string folder(path.data(), static_cast<std::size_t>(length));
-    folder.erase(folder.rfind('/') + 1);
-    folder += MVZ_LOCALEDIR_FROM_PROGRAM;
-    if (access(folder.c_str(), X_OK) == 0) return folder;
+    std::string programFolder(path.data(), static_cast<std::size_t>(length));
+    programFolder.erase(programFolder.rfind('/') + 1);
+    for (const char* relative : {MVZ_LOCALEDIR_FROM_PROGRAM, BuiltBeside}) {
+      const std::string folder = programFolder + relative;
+      if (access(folder.c_str(), X_OK) == 0) return folder;
+    }
   }
   return MVZ_LOCALEDIR;
 }

@@ -63,6 +63,21 @@ TEST(MessagesLanguage, OptionsSpeakPortugueseInABrazilianLocale) {
   EXPECT_EQ(taken.errors, "mvz: MVZ.DAD já existe em " + dir.Path().string() + "; nada foi gravado\n");
 }
 
+// The program as the build leaves it, not installed and with no folder of
+// catalogues named, finds the catalogue its build made beside it: `make run`
+// and build/mvz speak the candidate's language.
+TEST(MessagesLanguage, ProgramOfTheBuildFindsTheCatalogueBuiltBesideIt) {
+  const CompiledLocale brazil("pt_BR.UTF-8");
+  std::vector<std::string> unnamed = brazil.Environment();
+  unnamed.emplace_back("MVZ_LOCALEDIR=");  // empty: the program chooses
+  DataDirectory dir;
+  const Finished help = RunWithPipes(dir.Path(), "", unnamed, {}, {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_TRUE(help.output.starts_with("Uso: mvz [--help | --version | --new]\n")) << help.output;
+  const Finished misuse = RunWithPipes(dir.Path(), "", unnamed, {}, {"--foo"});
+  EXPECT_EQ(misuse.errors, "mvz: opção não reconhecida '--foo'\nTente 'mvz --help' para mais informações.\n");
+}
+
 // A failure's standard-error line in each language; the run-time error line
 // itself is the quiz's own and stays as it is.
 TEST(MessagesLanguage, FailureLinesSpeakTheLocalesLanguage) {
