@@ -47,7 +47,10 @@ std::string HelpText() {
          "\n" +
          Translated("Quick start in an empty folder:  mvz --new  then  mvz\n"
                     "Every answer is a line ended with Enter; letters and words in capitals.\n"
-                    "To leave: choice 3 on the opening screen, or Ctrl-C at any moment.\n"
+                    "Screens without a prompt wait for any character and Enter, but the help menu\n"
+                    "for the number of a choice and the blank screen after the verdict for Enter.\n"
+                    "To leave: choice 3 on the opening screen, or Ctrl-C at any moment; after the\n"
+                    "name, the register keeps the candidate's line, without its end marker.\n"
                     "The terminal needs at least 80 columns and 24 rows.\n"
                     "Printed score sheets go to the file LPT1 here, or to MVZ_PRINTER.\n"
                     "More in the manual page: man 6 mvz\n") +
