@@ -7,7 +7,7 @@ set(MVZ_INSTALL_GAMESDIR games CACHE STRING "Where the program is installed, bel
 
 install(TARGETS mvz RUNTIME DESTINATION ${MVZ_INSTALL_GAMESDIR})
 install(FILES doc/mvz.6 doc/mvz-menu.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES doc/pt_BR/mvz.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/pt_BR/man6)
+install(FILES doc/pt_BR/mvz.6 doc/pt_BR/mvz-menu.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/pt_BR/man6)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY doc/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES desktop/mvz.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -30,7 +30,8 @@ fail() { echo "package test: $*" >&2; exit 1; }
 stage="$work/stage"
 make install BUILD="$work/build-install" DESTDIR="$stage" PREFIX=/usr/local >/dev/null
 for file in games/mvz games/mvz-menu share/man/man6/mvz.6 share/man/man6/mvz-menu.6 \
-    share/man/pt_BR/man6/mvz.6 share/locale/pt_BR/LC_MESSAGES/mvz.mo share/applications/mvz.desktop \
+    share/man/pt_BR/man6/mvz.6 share/man/pt_BR/man6/mvz-menu.6 share/locale/pt_BR/LC_MESSAGES/mvz.mo \
+    share/applications/mvz.desktop \
     share/icons/hicolor/scalable/apps/mvz.svg share/doc/mvz/README.md share/doc/mvz/LICENSE \
     share/doc/mvz/pictures/opening.svg; do
   [ -f "$stage/usr/local/$file" ] || fail "make install did not install $file"
@@ -129,6 +130,7 @@ expected="./
 ./usr/share/man/man6/mvz.6.gz
 ./usr/share/man/pt_BR/
 ./usr/share/man/pt_BR/man6/
+./usr/share/man/pt_BR/man6/mvz-menu.6.gz
 ./usr/share/man/pt_BR/man6/mvz.6.gz"
 # The documents are compressed or not by their size (dh_compress), so a
 # README.md and a README.md.gz both count as the README.
@@ -152,9 +154,10 @@ grep -q '_chk@' <<<"$symbols" || fail "no fortified functions"
 for clone in "$one" "$two"; do
   ! grep -aq "$clone" "$binary" || fail "the binary holds the build path $clone"
 done
-for manual in man6/mvz.6.gz man6/mvz-menu.6.gz pt_BR/man6/mvz.6.gz; do
+for manual in man6/mvz.6.gz man6/mvz-menu.6.gz pt_BR/man6/mvz.6.gz pt_BR/man6/mvz-menu.6.gz; do
   page="$scratch/usr/share/man/$manual"
-  warnings=$(zcat "$page" | groff -ww -man -Tutf8 -z 2>&1)
+  # -k: the Portuguese pages are UTF-8, read through preconv as man-db does.
+  warnings=$(zcat "$page" | groff -k -ww -man -Tutf8 -z 2>&1)
   [ -z "$warnings" ] || fail "$manual: groff warnings: $warnings"
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$manual: man warnings: $warnings"
