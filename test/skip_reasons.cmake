@@ -2,7 +2,12 @@
 # that a test was skipped, so this names each skipped test of the run with the
 # reason it gave (the lines GoogleTest prints after "Skipped").
 #   cmake -DLOG=Testing/Temporary/LastTest.log -P skip_reasons.cmake
-if(NOT EXISTS "${LOG}")
+# While ctest runs its post-test commands, the log of the run is still
+# LastTest.log.tmp: ctest gives it its name only once they are done, and
+# LastTest.log is then the log of the run before (or none at all).
+if(EXISTS "${LOG}.tmp")
+  set(LOG "${LOG}.tmp")
+elseif(NOT EXISTS "${LOG}")
   return()
 endif()
 file(STRINGS "${LOG}" lines)
