@@ -31,7 +31,7 @@
 namespace mvz::flow {
 namespace {
 
-constexpr const char* BugAddress = "mvz developers <mvz-devel@users.noreply.example>";
+constexpr const char* BugMailbox = "mvz-devel@users.noreply.example";
 
 std::string HelpText() {
   return std::string(Translated("Usage: mvz [--help | --version | --new]\n"
@@ -54,9 +54,11 @@ std::string HelpText() {
                     "The terminal needs at least 80 columns and 24 rows.\n"
                     "Printed score sheets go to the file LPT1 here, or to MVZ_PRINTER.\n"
                     "More in the manual page: man 6 mvz\n") +
-         // TRANSLATORS: %s is the address for bug reports, a name and a mail address. A line saying where to
-         // report mistakes of the translation may follow it.
-         "\n" + Formatted(Translated("Report bugs to: %s\n"), BugAddress);
+         // TRANSLATORS: the first %s is the name of the team that takes the bug reports (translated below), the
+         // second its mail address. A line saying where to report mistakes of the translation may follow.
+         "\n" + Formatted(Translated("Report bugs to: %s <%s>\n"),
+                          // TRANSLATORS: the team that takes the bug reports, as in "Report bugs to: %s <%s>".
+                          Translated("mvz developers"), BugMailbox);
 }
 
 std::string VersionText() {

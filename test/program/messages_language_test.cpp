@@ -44,7 +44,7 @@ TEST(MessagesLanguage, OptionsSpeakPortugueseInABrazilianLocale) {
   EXPECT_TRUE(help.output.starts_with("Uso: mvz [--help | --version | --new]\n")) << help.output;
   for (const char* words : {"\n  --new      grava um novo cadastro e um novo ranking na pasta atual\n",
                             "\nPara começar numa pasta vazia:  mvz --new  e depois  mvz\n",
-                            "\nInforme erros para: mvz developers <mvz-devel@users.noreply.example>\n"}) {
+                            "\nInforme erros para: desenvolvedores do mvz <mvz-devel@users.noreply.example>\n"}) {
     EXPECT_NE(help.output.find(words), std::string::npos) << words << "\n" << help.output;
   }
   for (const char* english : {"Usage", "With no option", "write a new register", "Quick start", "Report bugs"}) {
