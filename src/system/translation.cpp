@@ -36,7 +36,7 @@ std::string CatalogueFolder() {
     std::string programFolder(path.data(), static_cast<std::size_t>(length));
     programFolder.erase(programFolder.rfind('/') + 1);
     for (const char* relative : {MVZ_LOCALEDIR_FROM_PROGRAM, BuiltBeside}) {
-      const std::string folder = programFolder + relative;
+      std::string folder = programFolder + relative;
       if (access(folder.c_str(), X_OK) == 0) return folder;
     }
   }
