@@ -66,14 +66,14 @@ void CheckShare(int dataDirectory) {
            Formatted(Translated("the folder is on a %s share, whose machines each write their own copy of the "
                                 "files, so candidates on two machines would lose each other's results; take the "
                                 "test in a folder on this machine, or on an NFS, SMB or sshfs share (see SHARING "
-                                "in 'man 6 mvz')"),
+                                "BETWEEN MACHINES in 'man 6 mvz')"),
                      name.c_str()));
   }
   if (const int error = LinksFailIn(dataDirectory); error != 0) {
     Refuse(where + ": " +
            Formatted(Translated("the folder is on a %s share where no link can be made (%s), so no lock can keep "
                                 "candidates on two machines apart; take the test in a folder on this machine, or "
-                                "on a share that makes links (see SHARING in 'man 6 mvz')"),
+                                "on a share that makes links (see SHARING BETWEEN MACHINES in 'man 6 mvz')"),
                      name.c_str(), std::strerror(error)));
   }
 }

@@ -108,7 +108,7 @@ bool RemoveIfStale(int folder, const ServerClock& clock) {
                  system::FileInFolder(MachinesLockName, folder) + ": " +
                      Formatted(Translated("this share cannot make the links that its lock is made with (%s); "
                                           "take the test in a folder on this machine, or on a share that makes "
-                                          "links (see SHARING in 'man 6 mvz')"),
+                                          "links (see SHARING BETWEEN MACHINES in 'man 6 mvz')"),
                                std::strerror(error)));
 }
 
