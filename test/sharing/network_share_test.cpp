@@ -141,7 +141,9 @@ bool Accepts(int port) {
 // The server is stopped when the object goes.
 class ShareServer {
  public:
-  ShareServer(const fs::path& place, const Account& account) : place_(place), port_(FreePort()) {
+  // `links`: whether the server's SFTP makes hard links for its clients
+  // (OpenSSH's hardlink@openssh.com), or refuses to, as some servers do.
+  ShareServer(const fs::path& place, const Account& account, bool links) : place_(place), port_(FreePort()) {
     const std::string keygen = FindTool("ssh-keygen");
     for (const char* key : {"host_key", "client_key"}) {
       if (RunTool({keygen, "-q", "-t", "ed25519", "-N", "", "-f", (place_ / key).string()}, place_ / "keygen.log") !=
@@ -157,7 +159,8 @@ class ShareServer {
                   "\nPidFile none\nAuthorizedKeysFile " + (place_ / "authorized_keys").string() +
                   "\nAllowUsers " + account.name +
                   "\nPasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM yes\n"
-                  "PermitRootLogin no\nStrictModes no\nSubsystem sftp internal-sftp\n",
+                  "PermitRootLogin no\nStrictModes no\nSubsystem sftp internal-sftp" +
+                  std::string(links ? "" : " -P hardlink") + "\n",
               0600);
     if (access("/run/sshd", F_OK) != 0 && mkdir("/run/sshd", 0755) == 0) madeRunFolder_ = true;
     pid_ = fork();
@@ -250,7 +253,9 @@ std::string NameOf(const char* phase, int number) { return std::string(phase) + 
 // (owned by the account, as the server's user), the server and two mounts.
 class NetworkShare : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Share(true); }
+
+  void Share(bool links) {
     if (const std::string why = WhyItCannotRun(); !why.empty()) GTEST_SKIP() << why;
     users_ = std::make_unique<ThrowawayUsers>();
     place_ = MakeTestFolder("share");
@@ -266,15 +271,18 @@ class NetworkShare : public ::testing::Test {
     chmod(exported_.c_str(), 0775);
     logs_ = place_ / "logs";
     fs::create_directory(logs_);
-    server_ = std::make_unique<ShareServer>(place_, users_->First());
+    server_ = std::make_unique<ShareServer>(place_, users_->First(), links);
     first_ = std::make_unique<SshfsMount>(*server_, users_->First(), exported_, place_ / "first", logs_ / "sshfs");
     second_ = std::make_unique<SshfsMount>(*server_, users_->First(), exported_, place_ / "second", logs_ / "sshfs");
   }
-  void TearDown() override {
+  void TearDown() override { Unshare(); }
+
+  void Unshare() {
     second_.reset();
     first_.reset();
     server_.reset();
     if (!place_.empty()) RemoveTestFolder(place_);
+    place_.clear();
     users_.reset();
   }
 
@@ -304,6 +312,20 @@ class NetworkShare : public ::testing::Test {
   std::unique_ptr<SshfsMount> second_;
 };
 
+// The names in `folder` other than the data files, one a line; with
+// `onlyTheLocks`, only the lock's own (sshfs keeps an old ranking that is
+// still open as a .fuse_hidden file for a while).
+std::string NamesBesideTheDataFiles(const fs::path& folder, bool onlyTheLocks = false) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "MVZ.DAD" || name == "MVZ.SAI") continue;
+    if (onlyTheLocks && name.find("MVZ.DAD.lock") == std::string::npos) continue;
+    names += name + "\n";
+  }
+  return names;
+}
+
 // A refused run ends with status 5 and says why in one line of its own,
 // "mvz: ..." naming the share, before the first section's title.
 void ExpectRefusedBeforeTheFirstSection(const Outcome& outcome) {
@@ -316,6 +338,33 @@ void ExpectRefusedBeforeTheFirstSection(const Outcome& outcome) {
     ++lines;
   }
   EXPECT_EQ(lines, 1U) << outcome.output;
+}
+
+// A share whose server makes no links for its clients: no lock between
+// machines can be made there, and every candidate is told so at once.
+class ShareWithoutLinks : public NetworkShare {
+ protected:
+  void SetUp() override { Share(false); }
+};
+
+TEST_F(ShareWithoutLinks, EveryRunIsRefusedBeforeTheFirstSectionAndTheFilesAreUntouched) {
+  const std::string registerBefore = ReadFile(exported_ / "MVZ.DAD");
+  const std::string rankingBefore = ReadFile(exported_ / "MVZ.SAI");
+  std::vector<std::unique_ptr<SpawnedRun>> runs;
+  std::vector<Candidate> candidates;
+  for (int number = 0; number < 4; ++number) {
+    candidates.push_back(reliability::VariedCandidate(NameOf("SEM LINKS", number), static_cast<std::uint64_t>(number)));
+    runs.push_back(Start(candidates.back(), number));
+  }
+  for (int number = 0; number < 4; ++number) {
+    const Outcome outcome =
+        Finish(*runs[static_cast<std::size_t>(number)], candidates[static_cast<std::size_t>(number)], number);
+    ExpectRefusedBeforeTheFirstSection(outcome);
+    EXPECT_NE(outcome.tail.find("FUSE"), std::string::npos) << "the file system goes unnamed: " << outcome.tail;
+  }
+  EXPECT_EQ(ReadFile(exported_ / "MVZ.DAD"), registerBefore);
+  EXPECT_EQ(ReadFile(exported_ / "MVZ.SAI"), rankingBefore);
+  EXPECT_EQ(NamesBesideTheDataFiles(exported_), "") << "left in the folder";
 }
 
 TEST_F(NetworkShare, CandidatesOnTwoMachinesLoseNothingOrAreToldThatTheShareCannotKeepThem) {
@@ -384,6 +433,8 @@ TEST_F(NetworkShare, CandidatesOnTwoMachinesLoseNothingOrAreToldThatTheShareCann
   // The last run rebuilt the ranking from the whole register: every total,
   // then a -1 for every end marker but its own.
   EXPECT_EQ(rankingAfter, reliability::RankingOf(totals, reading.markers - 1)) << reliability::Visible(rankingAfter);
+  // Every lock was let go, and every file a run made for one removed.
+  EXPECT_EQ(NamesBesideTheDataFiles(exported_, true), "") << "left in the folder";
 }
 
 }  // namespace
