@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +167,8 @@ class ShareServer {
     if (access("/run/sshd", F_OK) != 0 && mkdir("/run/sshd", 0755) == 0) madeRunFolder_ = true;
     pid_ = fork();
     if (pid_ == 0) {
+      // A test process that is killed takes its server with it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
       dup2(none, STDIN_FILENO);
       dup2(none, STDOUT_FILENO);
@@ -212,11 +216,29 @@ class SshfsMount {
                                 server.ClientKey().string() +
                                 ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,BatchMode=yes,"
                                 "dir_cache=no";
-    if (RunTool({FindTool("sshfs"), account.name + "@127.0.0.1:" + exported.string(), point_.string(), "-o", options},
-                log) != 0) {
-      throw std::runtime_error("sshfs failed: " + ReadFile(log));
+    // In the foreground, as a child that a killed test process takes with
+    // it (sshfs unmounts on SIGTERM).
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      const std::string sshfs = FindTool("sshfs");
+      const std::string remote = account.name + "@127.0.0.1:" + exported.string();
+      execl(sshfs.c_str(), sshfs.c_str(), "-f", remote.c_str(), point_.c_str(), "-o", options.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
     }
-    mounted_ = true;
+    for (int tries = 0; tries < 400 && !Mounted(); ++tries) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    mounted_ = Mounted();
+    if (!mounted_) throw std::runtime_error("sshfs failed: " + ReadFile(log));
   }
   ~SshfsMount() {
     if (!mounted_) return;
@@ -224,6 +246,10 @@ class SshfsMount {
     if (fusermount.empty()) fusermount = FindTool("fusermount");
     if (RunTool({fusermount, "-u", point_.string()}, "/dev/null") != 0) {
       RunTool({FindTool("umount"), "-l", point_.string()}, "/dev/null");
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
     }
     rmdir(point_.c_str());
   }
@@ -233,7 +259,13 @@ class SshfsMount {
   [[nodiscard]] const fs::path& Point() const { return point_; }
 
  private:
+  [[nodiscard]] bool Mounted() const {
+    struct statfs status {};
+    return statfs(point_.c_str(), &status) == 0 && status.f_type == 0x65735546;  // FUSE_SUPER_MAGIC
+  }
+
   fs::path point_;
+  pid_t pid_ = -1;
   bool mounted_ = false;
 };
 
