@@ -326,7 +326,15 @@ class NetworkShare : public ::testing::Test {
     const std::string printer = (logs_ / ("printer-" + std::to_string(number))).string();
     return std::make_unique<SpawnedRun>(MountOf(number), candidate.Script(),
                                         logs_ / ("run-" + std::to_string(number)),
-                                        std::vector<std::string>{"MVZ_PRINTER=" + printer});
+                                        std::vector<std::string>{"MVZ_PRINTER=" + printer, "LC_ALL=C", "LANGUAGE="});
+  }
+  // Waits until the run's output holds `text`, for a minute at most.
+  bool OutputShows(int number, const std::string& text) {
+    for (int tries = 0; tries < 600; ++tries) {
+      if (ReadFile(logs_ / ("run-" + std::to_string(number))).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
   Outcome Finish(SpawnedRun& run, const Candidate& candidate, int number) {
     Outcome outcome{candidate.name, run.Wait(RunTimeLimit), {}, {}};
@@ -467,6 +475,47 @@ TEST_F(NetworkShare, CandidatesOnTwoMachinesLoseNothingOrAreToldThatTheShareCann
   EXPECT_EQ(rankingAfter, reliability::RankingOf(totals, reading.markers - 1)) << reliability::Visible(rankingAfter);
   // Every lock was let go, and every file a run made for one removed.
   EXPECT_EQ(NamesBesideTheDataFiles(exported_, true), "") << "left in the folder";
+}
+
+}  // namespace
+}  // namespace mvz::testing
+
+namespace mvz::testing {
+namespace {
+
+constexpr const char* LockNotice = "Waiting for another candidate to finish... (Ctrl-C ends the wait)";
+const std::string OthersLock = "a run on another machine\n";
+
+// Another machine's run holds the lock (its file is there, fresh): a run
+// waits for it with the notice up, writes nothing meanwhile, and goes on
+// once it is let go; a signal ends such a wait, and takes nothing of the
+// other's lock and leaves nothing of its own.
+TEST_F(NetworkShare, ARunWaitsWithANoticeForAnotherMachinesLockAndASignalEndsTheWait) {
+  const std::string registerBefore = ReadFile(exported_ / "MVZ.DAD");
+  WriteFile(exported_ / "MVZ.DAD.lock", OthersLock, 0644);
+
+  const Candidate waiting = reliability::VariedCandidate("ESPERA", 11);
+  const auto run = Start(waiting, 0);
+  ASSERT_TRUE(OutputShows(0, LockNotice)) << reliability::TailOf(logs_ / "run-0");
+  EXPECT_EQ(ReadFile(exported_ / "MVZ.DAD"), registerBefore) << "written while another held the lock";
+  ASSERT_EQ(unlink((exported_ / "MVZ.DAD.lock").c_str()), 0);
+  const Outcome done = Finish(*run, waiting, 0);
+  ASSERT_TRUE(done.end.ended);
+  EXPECT_EQ(done.end.exitStatus, 0) << done.tail;
+  EXPECT_NE(ReadFile(exported_ / "MVZ.DAD").find(waiting.RegisterLine()), std::string::npos);
+
+  const std::string registerThen = ReadFile(exported_ / "MVZ.DAD");
+  WriteFile(exported_ / "MVZ.DAD.lock", OthersLock, 0644);
+  const Candidate stopped = reliability::VariedCandidate("PARADO", 12);
+  const auto second = Start(stopped, 1);
+  ASSERT_TRUE(OutputShows(1, LockNotice)) << reliability::TailOf(logs_ / "run-1");
+  second->Signal(SIGTERM);
+  const RunEnd end = second->Wait(std::chrono::seconds(10));
+  EXPECT_TRUE(end.ended) << "the signal did not end the wait";
+  EXPECT_NE(end.exitStatus, 0);
+  EXPECT_EQ(ReadFile(exported_ / "MVZ.DAD"), registerThen);
+  EXPECT_EQ(ReadFile(exported_ / "MVZ.DAD.lock"), OthersLock);
+  EXPECT_EQ(NamesBesideTheDataFiles(exported_, true), "MVZ.DAD.lock\n");
 }
 
 }  // namespace
