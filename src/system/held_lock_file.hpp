@@ -8,7 +8,8 @@ namespace mvz::system {
 
 // From now on a signal that ends the run removes `lock` (unless only the
 // temporary file is made yet, `lock` null) and `temporary` in `folder`.
-// Both texts must last until ForgetHeldLockFile.
+// Both texts must last until ForgetHeldLockFile. A run holds one such lock
+// at a time: a second note replaces the first.
 void NoteHeldLockFile(int folder, const char* temporary, const char* lock);
 void ForgetHeldLockFile();
 
