@@ -38,7 +38,9 @@ records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, ter
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state));
+  // On a share, another machine's candidate may hold the register's lock.
+  terminal::SlowWait slow(console, LockNotice());
+  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state), PausesOf(slow));
 }
 
 TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console) {

@@ -6,14 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
+#include "records/machines_lock.hpp"
 #include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
 #include "records/register.hpp"
+#include "system/file_system_kind.hpp"
 
 namespace mvz::records {
 namespace {
@@ -56,6 +59,31 @@ void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
   }
 }
 
+// A share that other machines write keeps their candidates apart only by
+// the lock made there by linking: one whose clients each keep their own
+// copy, or that cannot link, would lose results or mix lines.
+void CheckShare(int dataDirectory) {
+  const system::FileSystemKind kind = system::FileSystemKindOfFolder(dataDirectory);
+  if (kind.sharing == system::Sharing::ThisMachine) return;
+  const std::string where = system::FileInFolder(RegisterFileName, dataDirectory);
+  const std::string name(kind.name);
+  if (kind.sharing == system::Sharing::Unusable) {
+    Refuse(where + ": " +
+           Formatted(Translated("the folder is on a %s share, whose machines each write their own copy of the "
+                                "files, so candidates on two machines would lose each other's results; take the "
+                                "test in a folder on this machine, or on an NFS, SMB or sshfs share (see SHARING "
+                                "BETWEEN MACHINES in 'man 6 mvz')"),
+                     name.c_str()));
+  }
+  if (const int error = LinksFailIn(dataDirectory); error != 0) {
+    Refuse(where + ": " +
+           Formatted(Translated("the folder is on a %s share where no link can be made (%s), so no lock can keep "
+                                "candidates on two machines apart; take the test in a folder on this machine, or "
+                                "on a share that makes links (see SHARING BETWEEN MACHINES in 'man 6 mvz')"),
+                     name.c_str(), std::strerror(error)));
+  }
+}
+
 }  // namespace
 
 void CheckFolderCanRecord(const Ranking& found) {
@@ -91,6 +119,7 @@ void CheckFolderCanRecord(const Ranking& found) {
                       "here"));
   }
   CheckLockFile(state.dataDirectory, system::StatusOf({register_.Get(), state.dataDirectory, RegisterFileName}));
+  CheckShare(state.dataDirectory);
 }
 
 }  // namespace mvz::records

@@ -92,7 +92,10 @@ enum class RebuildOutcome {
 // locks others hold. Then, under the rebuild's lock (`busy` pausing while
 // another run holds it), counts the register's totals as they are by then
 // and replaces the ranking at its place with them, highest first: at every
-// moment the folder holds the old ranking or the new one, whole.
+// moment the folder holds the old ranking or the new one, whole. On a share
+// that other machines write, the end marker and the whole rebuild are made
+// under the lock between machines instead, which is waited for as long as
+// another holds it (`busy`), so the ranking is always rebuilt.
 RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_view endMarkerLine,
                                                 const BusyWait& busy = {}, const StopCheck& stop = {});
 

@@ -3,19 +3,45 @@
 #include <fcntl.h>
 
 #include "records/data_files.hpp"
+#include "records/machines_lock.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records/ranking.hpp"
 #include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
 #include "records/register.hpp"
 #include "records/register_append.hpp"
+#include "system/file_system_kind.hpp"
 
 namespace mvz::records {
+namespace {
+
+// On a share that other machines write, the end marker and the whole
+// rebuild are made under the lock between machines, which is waited for
+// (it goes stale in the end): the end marker is appended at the end the
+// server has and is on the disk before the register is read again, afresh,
+// for the new ranking.
+void AppendAndRebuildBetweenMachines(Ranking::State& state, std::string_view endMarkerLine, const BusyWait& busy,
+                                     const StopCheck& stop) {
+  const int folder = state.dataDirectory;
+  const MachinesLock lock(folder, busy);
+  StartRegisterAppend(OpenRegisterAsTheServerHasIt(folder, O_RDWR), folder, endMarkerLine).Finish();
+  const system::FileHandle current = OpenRegisterAsTheServerHasIt(folder, O_RDONLY);
+  engine::Engine& engine = state.Engine();
+  const engine::RegisterCounts counts = engine.CountRegister({current.Get(), folder, RegisterFileName}, stop, [] {});
+  WriteNewRanking(engine, counts, state.place, folder, stop);
+}
+
+}  // namespace
 
 RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_view endMarkerLine,
                                                 const BusyWait& busy, const StopCheck& stop) {
   Ranking::State& state = StateOf(ranking);
   const int folder = state.dataDirectory;
+  if (system::FileSystemKindOfFolder(folder).sharing != system::Sharing::ThisMachine) {
+    AppendAndRebuildBetweenMachines(state, endMarkerLine, busy, stop);
+    state.engine.reset();
+    return RebuildOutcome::Rebuilt;
+  }
   {
     PendingAppend marker =
         StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine);

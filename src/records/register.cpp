@@ -4,7 +4,9 @@
 #include <fcntl.h>
 
 #include "records/data_files.hpp"
+#include "records/machines_lock.hpp"
 #include "records/register_append.hpp"
+#include "system/file_system_kind.hpp"
 
 namespace mvz::records {
 namespace {
@@ -42,7 +44,14 @@ void CheckRegister(int dataDirectory, RegisterUse use) {
   (void)OpenDataFile(dataDirectory, RegisterFileName, use == RegisterUse::Reading ? O_RDONLY : O_RDWR);
 }
 
-PendingAppend AppendCandidate(int dataDirectory, std::string_view line) {
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy) {
+  if (system::FileSystemKindOfFolder(dataDirectory).sharing != system::Sharing::ThisMachine) {
+    const MachinesLock lock(dataDirectory, busy);
+    PendingAppend appended =
+        StartRegisterAppend(OpenRegisterAsTheServerHasIt(dataDirectory, O_RDWR), dataDirectory, line);
+    appended.Finish();
+    return appended;
+  }
   return StartRegisterAppend(OpenDataFile(dataDirectory, RegisterFileName, O_RDWR), dataDirectory, line);
 }
 

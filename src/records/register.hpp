@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "mvz/run_state.hpp"
+#include "records/ranking.hpp"
 #include "system/data_file_names.hpp"
 #include "system/file_handle.hpp"
 
@@ -65,7 +66,10 @@ class PendingAppend {
 // Appends the candidate line to the file that is the register at that
 // moment (a register saved by an editor meanwhile keeps every line), whole,
 // without waiting for any lock; it is on the disk once the append is
-// finished.
-PendingAppend AppendCandidate(int dataDirectory, std::string_view line);
+// finished. In a folder on a share that other machines write, the line goes
+// in under the lock between machines instead (`busy` pausing while another
+// run holds it), at the end the server has, and is on the disk before the
+// lock goes.
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy = {});
 
 }  // namespace mvz::records

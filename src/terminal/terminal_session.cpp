@@ -22,6 +22,7 @@
 #include "terminal/ansi.hpp"
 #include "system/end_of_text.hpp"
 #include "system/deadline.hpp"
+#include "system/held_lock_file.hpp"
 #include "system/readiness.hpp"
 #include "system/system_calls.hpp"
 
@@ -106,6 +107,8 @@ void RecordSignal(int number) {
 // cursor in plain colours, as far as the terminal takes the bytes now (the
 // output is written without blocking).
 void RestoreFromSignal() {
+  // The other machines' candidates are not held up by our lock.
+  system::RemoveHeldLockFileAtSignal();
   // The hand-back bytes reset the colours and show the cursor themselves.
   const std::string_view last = saved.screenTaken != 0 ? std::string_view(saved.handBack) : ansi::ResetAndShowCursor;
   const bool handBack = saved.screenTaken != 0;

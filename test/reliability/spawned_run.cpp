@@ -140,6 +140,10 @@ SpawnedRun::~SpawnedRun() {
   }
 }
 
+void SpawnedRun::Signal(int number) const {
+  if (!reaped_) kill(pid_, number);
+}
+
 void SpawnedRun::KillAt(Clock::time_point moment) const {
   // An absolute deadline on the monotonic clock: the sleep is not lengthened
   // by the time taken to work it out.

@@ -42,6 +42,8 @@ class SpawnedRun {
 
   // Sends SIGKILL at `moment` (at once if it has passed).
   void KillAt(Clock::time_point moment) const;
+  // Sends `number` now, to a run not yet waited for.
+  void Signal(int number) const;
   // A file whose first change of size is timed while the run is waited for.
   struct Watched {
     std::filesystem::path file;
