@@ -32,6 +32,7 @@ const std::map<std::string, std::string> PortugueseHeading{
     {"THE SCORE SHEET", "A FOLHA DE RESULTADOS"},
     {"FILES", "ARQUIVOS"},
     {"SHARING", "COMPARTILHAMENTO"},
+    {"SHARING BETWEEN MACHINES", "COMPARTILHAMENTO ENTRE MÁQUINAS"},
     {"PRINTING", "IMPRESSÃO"},
     {"ENVIRONMENT", "AMBIENTE"},
     {"EXIT STATUS", "STATUS DE SAÍDA"},
