@@ -9,6 +9,7 @@
 #include "system/number_syntax.hpp"
 #include "system/readiness.hpp"
 #include "terminal/character_kind.hpp"
+#include "terminal/fresh_line.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/utf8.hpp"
 
@@ -107,7 +108,7 @@ std::string Console::ReadLine() {
 void Console::WaitForLargeEnoughWindow() {
   bool noticeShown = false;
   for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
-    Send(SmallWindowNotice(*size, output_.Traits().erasesWithBackground));
+    Send(SmallWindowNotice(*size, MayEraseDisplay(output_.Traits())));
     noticeShown = true;
     // Only a resize, a stop or the end of the input end the wait: keys typed
     // meanwhile are dropped.
@@ -171,7 +172,8 @@ void Console::PauseHidden() {
 
 void Console::Flush() {
   if (!started_ || !output_.ShowsFrames()) return;
-  std::string bytes = renderer_.Render(screen_, std::min(WindowRows(), ScreenRows));
+  const WindowSize window = output_.Size().value_or(WindowSize{ScreenColumns, ScreenRows});
+  std::string bytes = renderer_.Render(screen_, std::min(window.rows, ScreenRows), window);
   if (!bytes.empty()) Send(bytes);
 }
 
@@ -208,7 +210,7 @@ void Console::ShowFailureMessage(std::string_view message) {
   if (output_.Traits().ownsScreen) {
     // On the terminal's own screen, where it stays in view after the end.
     HandOver();
-    output_.Write(std::string(message) + "\r\n");
+    output_.Write(FreshLineBytes(output_.Size()) + std::string(message) + "\r\n");
     return;
   }
   if (!started_) {
@@ -225,7 +227,7 @@ void Console::ShowFailureMessage(std::string_view message) {
 void Console::ShowBreak() {
   if (output_.Traits().ownsScreen) {
     HandOver();
-    output_.Write("^C\r\n");
+    output_.Write(FreshLineBytes(output_.Size()) + "^C\r\n");
     return;
   }
   started_ = true;

@@ -18,7 +18,7 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
-std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground) {
+std::string SmallWindowNotice(WindowSize size, bool erasesDisplay) {
   const std::string now = Formatted(Translated("(now %d x %d)"), size.columns, size.rows);
   const std::array<std::string_view, 3> lines{
       Translated("WINDOW TOO SMALL"),
@@ -27,7 +27,7 @@ std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground) {
   };
   std::string out(ansi::HideCursor);
   ansi::AppendColour(out, Colour::White);
-  if (erasesWithBackground) {
+  if (erasesDisplay) {
     out += ansi::EraseDisplay;
   } else {
     for (int row = 1; row <= size.rows; ++row) {

@@ -62,6 +62,7 @@ std::string NameOf(Multiplexer kind) {
     case Multiplexer::Tmux: return "tmux";
     case Multiplexer::Screen: return "screen";
     case Multiplexer::ScreenWithAlternateScreen: return "screen_altscreen";
+    case Multiplexer::ScreenWithBackgroundErase: return "screen_bce";
   }
   return "?";
 }
@@ -78,7 +79,10 @@ MultiplexerWindow::MultiplexerWindow(Multiplexer kind, const std::filesystem::pa
              "set -g status off\nset -g default-terminal tmux-256color\nset -g history-limit 5000\n"
              "set -g destroy-unattached on\n");
   WriteWhole(folder_ / "screenrc", std::string("startup_message off\ndefscrollback 5000\nautodetach off\n") +
-                                       (kind == Multiplexer::ScreenWithAlternateScreen ? "altscreen on\n" : ""));
+                                       (kind == Multiplexer::ScreenWithAlternateScreen ? "altscreen on\n" : "") +
+                                       (kind == Multiplexer::ScreenWithBackgroundErase
+                                            ? "defbce on\nterm screen-256color-bce\n"
+                                            : ""));
   const std::vector<std::string> environment{
       "MVZ=" + ProgramPath(), "PS1=$ ", "ENV=", "HOME=" + folder_.string(), "SHELL=/bin/sh",
       "SCREENDIR=" + sockets.string(), "SYSSCREENRC=/dev/null"};

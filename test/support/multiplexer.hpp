@@ -25,10 +25,11 @@
 
 namespace mvz::testing {
 
-enum class Multiplexer { Tmux, Screen, ScreenWithAlternateScreen };
+enum class Multiplexer { Tmux, Screen, ScreenWithAlternateScreen, ScreenWithBackgroundErase };
 
-// "tmux", "screen" (Debian's defaults: no alternate screen) and
-// "screen_altscreen" (with "altscreen on").
+// "tmux", "screen" (Debian's defaults: no alternate screen),
+// "screen_altscreen" (with "altscreen on") and "screen_bce" (as many set it
+// up: "defbce on" and "term screen-256color-bce", no alternate screen).
 std::string NameOf(Multiplexer kind);
 
 class MultiplexerWindow {
