@@ -88,7 +88,9 @@ int Renderer::CellsToBlank(const Screen& screen) const {
 }
 
 void Renderer::StartOver(const Screen& screen, WindowSize window, std::string& cells) {
-  // The erase paints in the background in force, so set black first.
+  // The modes first (the scrolling region's reset moves the cursor); then
+  // black, since an erase paints in the background in force.
+  cells += ansi::DrawingModes;
   ansi::AppendColour(cells, screen.CurrentColour());
   colour_ = screen.CurrentColour();
   cells += EraseBeyondTheScreen(window);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -293,6 +294,22 @@ void MultiplexerWindow::RunCommand(std::string_view line) {
 void MultiplexerWindow::Type(std::string_view keys) {
   client_->Type(keys);
   typed_ += keys.size();
+}
+
+void MultiplexerWindow::TypePastTheClient(std::string_view bytes) {
+  if (kind_ == Multiplexer::Tmux) {
+    std::vector<std::string> command{"tmux", "-S", (folder_ / "sockets" / "tmux").string(), "send-keys", "-t",
+                                      SessionName, "-H"};
+    for (const char byte : bytes) {
+      std::array<char, 3> hex{};
+      std::snprintf(hex.data(), hex.size(), "%02x", static_cast<unsigned char>(byte));
+      command.emplace_back(hex.data());
+    }
+    Run(command);
+  } else {
+    Run({"screen", "-S", SessionName, "-X", "stuff", std::string(bytes)});
+  }
+  typed_ += bytes.size();
 }
 
 bool MultiplexerWindow::WaitUntilWaiting() {

@@ -45,6 +45,11 @@ class MultiplexerWindow {
   void RunCommand(std::string_view line);
   // Keys for the program the shell runs, typed at the client.
   void Type(std::string_view keys);
+  // Bytes for the program that the multiplexer itself puts in the window's
+  // input (tmux send-keys, screen stuff): what a terminal sends of its own,
+  // such as a mouse report, the multiplexer would take for itself when
+  // typed at the client.
+  void TypePastTheClient(std::string_view bytes);
   // Until the program waits for a key with all it sent shown; false if it
   // ends first or a generous time passes.
   bool WaitUntilWaiting();

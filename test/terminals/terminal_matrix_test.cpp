@@ -378,6 +378,37 @@ TEST_P(InATerminal, TermDumbIsRefusedWithOneLine) {
   EXPECT_EQ(dir.Read("MVZ.DAD"), StartingRegister);
 }
 
+// At the opening prompt: an X10 mouse report (what a click sends where a
+// program left mouse tracking on) types nothing; after another program
+// selected the line-drawing set, Ctrl-L draws the screen in ASCII again.
+TEST_P(InATerminal, AMouseReportTypesNothingAndCtrlLDrawsInAsciiAgain) {
+  DataDirectory expectedDir;
+  const auto expected = RunWholeProgram("", expectedDir);
+  RunTheQuiz();
+  ASSERT_TRUE(window->WaitUntilWaiting()) << window->View().Dump();
+  const std::vector<std::string> opening = window->Rows();
+  // A press and a release of the first button at column 40, row 10.
+  window->TypePastTheClient("\x1b[M H*\x1b[M#H*");
+  ASSERT_TRUE(window->WaitUntilWaiting());
+  EXPECT_EQ(window->Rows(), opening) << "nothing typed";
+  ExpectSameScreen(*expected.screen->ScreenAtWait(0), window->View());
+
+  window->WriteToTerminal("\x1b(0");
+  ASSERT_TRUE(window->WaitUntilWaiting());
+  window->Type("\x0c");
+  // A screen in line-drawing glyphs may never settle: the window's copy and
+  // the client tell them apart otherwise. What it shows is checked anyway.
+  EXPECT_TRUE(window->WaitUntilWaiting());
+  window->WaitUntilShown([&](const VtScreen& view) { return view.TrimmedRow(22) == "      Digite o numero :"; });
+  EXPECT_EQ(window->Rows(), opening) << window->View().Dump();
+  ExpectSameScreen(*expected.screen->ScreenAtWait(0), window->View());
+  window->Type("3\r");
+  ASSERT_TRUE(window->WaitUntilWaiting());
+  window->Type("x\r");
+  ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
+  EXPECT_EQ(window->LastStatus(), 0) << "3 chose the way out: no mouse byte before it";
+}
+
 // The terminals whose entries cannot show the quiz: one line each, on a row
 // of its own after what the shell had on the cursor's row.
 TEST_P(InATerminal, TerminalsWithoutAnsiCursorOrColoursAreRefusedWithOneLine) {
