@@ -38,11 +38,16 @@ void Console::SetTextColor(Colour colour) { screen_.SetColour(colour); }
 
 void Console::WriteText(std::string_view text) {
   started_ = true;
+  CharacterBreaks breaks;
   for (std::size_t i = 0; i < text.size();) {
     // Names may hold UTF-8: each character in the cells it takes, its marks
     // with it, "?" for what is not one or cannot be shown.
     const Utf8Character c = DecodeCharacter(text.substr(i), set_);
     i += c.length;
+    if (!breaks.StartsNew(c.valid ? c.codepoint : char32_t{0x110000}) && c.valid && c.codepoint >= 0x80 &&
+        set_ == CharacterSet::Utf8 && KindOf(c.codepoint) != CharacterKind::Mark) {
+      continue;  // joined to the character before (an emoji sequence): shown as it is typed, by its first part
+    }
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
       continue;

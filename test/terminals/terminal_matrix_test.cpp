@@ -294,9 +294,11 @@ TEST_P(InATerminal, CtrlZGivesTheShellItsScreenAndFgBringsTheQuizBack) {
 // At the name prompt, with the keys these terminals really send: Alt-b and
 // Alt-f change nothing; text another program writes on the terminal goes with
 // Ctrl-L and the next key echoes at the answer; a lone Esc erases the line; a
-// decomposed accent, a Tab and wide characters reach the screen and the
-// register whole.
+// decomposed accent, a Tab, wide characters and an emoji sequence reach the
+// screen and the register whole.
 TEST_P(InATerminal, TheNamePromptKeepsEveryTypedCharacter) {
+  const std::string Woman = "\xf0\x9f\x91\xa9";                        // U+1F469
+  const std::string Coder = Woman + "\xe2\x80\x8d\xf0\x9f\x92\xbb";  // U+200D U+1F4BB
   Lines road = RoadOf(Answers{});
   const std::size_t name = road.size() - 5;
   StartAndAnswer(Lines(road.begin(), road.begin() + static_cast<std::ptrdiff_t>(name)));
@@ -346,14 +348,15 @@ TEST_P(InATerminal, TheNamePromptKeepsEveryTypedCharacter) {
   ASSERT_TRUE(window->WaitUntilWaiting());
   expectRow12("", 46);
 
-  // JOSE, a combining acute, a Tab, then two CJK characters.
-  window->Type("JOSE\xcc\x81\t\xe4\xb8\xad\xe6\x96\x87");
+  // JOSE, a combining acute, a Tab, two CJK characters, then emoji joined
+  // by U+200D (shown by the first, stored whole).
+  window->Type("JOSE\xcc\x81\t\xe4\xb8\xad\xe6\x96\x87" + Coder);
   ASSERT_TRUE(window->WaitUntilWaiting()) << window->View().Dump() << "rows:\n" << [&] { std::string r; for (auto& x : window->Rows()) r += x + "|\n"; return r; }();
-  expectRow12("JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87", 55);
+  expectRow12("JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87" + Woman, 57);
   EXPECT_EQ(window->View().Colour(52, 12), 2);
   window->Type("\r");
   ASSERT_TRUE(window->WaitUntilWaiting());
-  EXPECT_EQ(window->View().TrimmedRow(2), "       Nome  do  Candidato : JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87");
+  EXPECT_EQ(window->View().TrimmedRow(2), "       Nome  do  Candidato : JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87" + Woman);
   EXPECT_EQ(window->View().Colour(35, 2), 14);
   for (std::size_t wait = name + 1; wait < road.size(); ++wait) {
     window->Type(road[wait] + "\r");
@@ -363,7 +366,8 @@ TEST_P(InATerminal, TheNamePromptKeepsEveryTypedCharacter) {
   }
   ASSERT_TRUE(window->WaitForPrompt());
   EXPECT_EQ(window->LastStatus(), 0);
-  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87 48/39/7/20\r\n-1       \r\n");
+  EXPECT_EQ(dir.Read("MVZ.DAD"),
+            "-1       \r\n114 JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87" + Coder + " 48/39/7/20\r\n-1       \r\n");
 }
 
 // A terminal the quiz cannot drive gets one line and nothing drawn.
