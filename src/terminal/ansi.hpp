@@ -1,8 +1,8 @@
 // The few ANSI/VT escape sequences the console uses, named once.
 //
 //   CSI row;col H    move the cursor (1-based)
-//   CSI 2 J          erase the whole display (in the current background, on
-//                    terminals with background-colour erase)
+//   CSI 2 J          erase the whole display (only where the output is no
+//                    terminal: screen_clearing.hpp)
 //   CSI 2 K          erase the cursor's row (on the way out, in plain colours)
 //   CSI K            erase from the cursor to the end of its row (a window
 //                    wider than 80 columns, beyond them)
