@@ -17,6 +17,7 @@
 #include "mvz/translation.hpp"
 #include "system/standard_descriptors.hpp"
 #include "terminal/character_set.hpp"
+#include "terminal/fresh_line.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/terminal_traits.hpp"
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   // Before the terminal is touched or any file opened.
   terminal::LearnedTerminal terminal = terminal::LearnTerminal(STDOUT_FILENO, std::getenv("TERM"));
   if (const std::string refusal = flow::TerminalRefusal(terminal); !refusal.empty()) {
-    std::fprintf(stderr, "mvz: %s\n", refusal.c_str());
+    std::fprintf(stderr, "%smvz: %s\n", terminal::FreshLineBytesFor(STDERR_FILENO).c_str(), refusal.c_str());
     return flow::TerminalUnusable;
   }
 

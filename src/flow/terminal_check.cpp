@@ -1,6 +1,7 @@
-// The terminal the quiz is to run on: one that cannot place the cursor would
-// show its escape sequences as text, so it is refused with a line that says
-// why, before anything is drawn or opened.
+// The terminal the quiz is to run on: one that cannot place the cursor, or
+// not the ANSI way, would show its escape sequences as text, and one without
+// colours would show what the pauses hide in black; it is refused with a
+// line that says why, before anything is drawn or opened.
 #include "flow/program.hpp"
 
 #include "mvz/translation.hpp"
@@ -25,6 +26,14 @@ std::string TerminalRefusal(const terminal::LearnedTerminal& terminal) {
     case terminal::TerminalProblem::NoCursorMoves:
       // TRANSLATORS: %s is the value of TERM, in quotes.
       why = Formatted(Translated("terminal type %s cannot place the cursor"), name.c_str());
+      break;
+    case terminal::TerminalProblem::NoAnsiCursor:
+      why = Formatted(Translated("terminal type %s places the cursor otherwise than the ANSI way"), name.c_str());
+      break;
+    case terminal::TerminalProblem::NoColours:
+      why = Formatted(Translated("terminal type %s shows no colours (the quiz hides what is typed at its pauses in "
+                                 "black)"),
+                      name.c_str());
       break;
   }
   // TRANSLATORS: %s is one of the three texts above: TERM not set, unknown or unable to place the cursor.

@@ -34,6 +34,22 @@ CharacterKind KindOf(char32_t character) {
   }
 }
 
+bool CharacterBreaks::StartsNew(char32_t character) {
+  const auto c = static_cast<utf8proc_int32_t>(character);
+  const bool starts = !started_ || !utf8proc_codepoint_valid(c) ||
+                      utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous_), c, &state_);
+  if (!utf8proc_codepoint_valid(c)) state_ = 0;
+  started_ = true;
+  previous_ = utf8proc_codepoint_valid(c) ? character : U'?';
+  return starts;
+}
+
+bool IsPictograph(char32_t character) {
+  const auto c = static_cast<utf8proc_int32_t>(character);
+  return utf8proc_codepoint_valid(c) &&
+         utf8proc_get_property(c)->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+}
+
 std::u32string Composed(std::u32string_view cluster) {
   std::string bytes;
   for (char32_t c : cluster) AppendUtf8(bytes, c);

@@ -9,6 +9,7 @@
 #include "system/number_syntax.hpp"
 #include "system/readiness.hpp"
 #include "terminal/character_kind.hpp"
+#include "terminal/fresh_line.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/utf8.hpp"
 
@@ -37,11 +38,16 @@ void Console::SetTextColor(Colour colour) { screen_.SetColour(colour); }
 
 void Console::WriteText(std::string_view text) {
   started_ = true;
+  CharacterBreaks breaks;
   for (std::size_t i = 0; i < text.size();) {
     // Names may hold UTF-8: each character in the cells it takes, its marks
     // with it, "?" for what is not one or cannot be shown.
     const Utf8Character c = DecodeCharacter(text.substr(i), set_);
     i += c.length;
+    if (!breaks.StartsNew(c.valid ? c.codepoint : char32_t{0x110000}) && c.valid && c.codepoint >= 0x80 &&
+        set_ == CharacterSet::Utf8 && KindOf(c.codepoint) != CharacterKind::Mark) {
+      continue;  // joined to the character before (an emoji sequence): shown as it is typed, by its first part
+    }
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
       continue;
@@ -107,7 +113,7 @@ std::string Console::ReadLine() {
 void Console::WaitForLargeEnoughWindow() {
   bool noticeShown = false;
   for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
-    Send(SmallWindowNotice(*size, output_.Traits().erasesWithBackground));
+    Send(SmallWindowNotice(*size, MayEraseDisplay(output_.Traits())));
     noticeShown = true;
     // Only a resize, a stop or the end of the input end the wait: keys typed
     // meanwhile are dropped.
@@ -171,7 +177,8 @@ void Console::PauseHidden() {
 
 void Console::Flush() {
   if (!started_ || !output_.ShowsFrames()) return;
-  std::string bytes = renderer_.Render(screen_, std::min(WindowRows(), ScreenRows));
+  const WindowSize window = output_.Size().value_or(WindowSize{ScreenColumns, ScreenRows});
+  std::string bytes = renderer_.Render(screen_, std::min(window.rows, ScreenRows), window);
   if (!bytes.empty()) Send(bytes);
 }
 
@@ -208,7 +215,7 @@ void Console::ShowFailureMessage(std::string_view message) {
   if (output_.Traits().ownsScreen) {
     // On the terminal's own screen, where it stays in view after the end.
     HandOver();
-    output_.Write(std::string(message) + "\r\n");
+    output_.Write(FreshLineBytes(output_.Size()) + std::string(message) + "\r\n");
     return;
   }
   if (!started_) {
@@ -225,7 +232,7 @@ void Console::ShowFailureMessage(std::string_view message) {
 void Console::ShowBreak() {
   if (output_.Traits().ownsScreen) {
     HandOver();
-    output_.Write("^C\r\n");
+    output_.Write(FreshLineBytes(output_.Size()) + "^C\r\n");
     return;
   }
   started_ = true;

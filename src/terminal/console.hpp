@@ -13,6 +13,7 @@
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/screen_clearing.hpp"
 #include "terminal/terminal_traits.hpp"
 #include "terminal/wait_end.hpp"
 #include "terminal/window_size.hpp"
@@ -67,7 +68,7 @@ class OutputSink {
 class Console {
  public:
   Console(KeyInput& keys, OutputSink& output, CharacterSet set = CharacterSet::Utf8)
-      : keys_(keys), output_(output), set_(set), renderer_(set, output.Traits().erasesWithBackground) {}
+      : keys_(keys), output_(output), set_(set), renderer_(set, MayEraseDisplay(output.Traits())) {}
 
   // Screen.
   void ClearScreen();

@@ -33,6 +33,9 @@ void KeyDecoder::Feed(unsigned char byte, std::deque<Key>& out) {
     case State::Ss3:
       state_ = State::Ground;
       return;
+    case State::MouseReport:
+      if (--mouseBytesLeft_ == 0) state_ = State::Ground;
+      return;
   }
 }
 
@@ -59,6 +62,7 @@ void KeyDecoder::InUtf8(unsigned char byte, std::deque<Key>& out) {
 void KeyDecoder::AfterEscape(unsigned char byte, std::deque<Key>& out) {
   if (byte == '[') {
     state_ = State::Csi;
+    csiHasParameters_ = false;
   } else if (byte == 'O') {
     state_ = State::Ss3;
   } else if (byte < 0x20) {
@@ -74,13 +78,20 @@ void KeyDecoder::AfterEscape(unsigned char byte, std::deque<Key>& out) {
 }
 
 void KeyDecoder::InSequence(unsigned char byte, std::deque<Key>& out) {
-  if (byte == '[') {
+  if (byte == '[' && !csiHasParameters_) {
     state_ = State::CsiLinux;  // ESC [ [ A: the Linux console's F1..F5
+  } else if (byte == 'M' && !csiHasParameters_) {
+    // An X10 mouse report: button, column and row follow as bytes, each 32
+    // plus its value, up to 255, whatever they look like.
+    state_ = State::MouseReport;
+    mouseBytesLeft_ = 3;
   } else if (byte >= 0x40 && byte <= 0x7E) {
     state_ = State::Ground;  // final byte: the whole sequence is ignored
   } else if (byte < 0x20 || byte > 0x7E) {
     state_ = State::Ground;  // not a sequence after all
     Ground(byte, out);
+  } else {
+    csiHasParameters_ = true;
   }
 }
 

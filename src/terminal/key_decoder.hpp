@@ -35,7 +35,10 @@ struct Key {
 };
 
 // Special keys arrive as escape sequences (ESC [ ... final, ESC O x, and the
-// Linux console's ESC [ [ x); they are swallowed whole, and so are the Alt
+// Linux console's ESC [ [ x); they are swallowed whole, and so are mouse
+// reports, which a program that left mouse tracking on has the terminal send
+// at a click (the SGR and urxvt kinds are sequences like the keys; an X10
+// report is ESC [ M and three bytes of any value), and the Alt
 // keys, ESC and a character (Alt-b is ESC b, as terminals send it; Alt-Backspace
 // ESC DEL). A lone Esc is told apart by what follows in the same burst: a
 // pause in the typing (Flush, after the caller's timeout), the end of the
@@ -61,7 +64,7 @@ class KeyDecoder {
   }
 
  private:
-  enum class State : std::uint8_t { Ground, Utf8, Escape, AltUtf8, Csi, CsiLinux, Ss3 };
+  enum class State : std::uint8_t { Ground, Utf8, Escape, AltUtf8, Csi, CsiLinux, Ss3, MouseReport };
 
   void Ground(unsigned char byte, std::deque<Key>& out);
   void InUtf8(unsigned char byte, std::deque<Key>& out);
@@ -77,6 +80,8 @@ class KeyDecoder {
   Utf8Decoder utf8_;
   std::array<unsigned char, 4> sequence_{};  // the UTF-8 sequence being read
   std::size_t sequenceLength_ = 0;
+  bool csiHasParameters_ = false;  // a byte came between ESC [ and its final byte
+  int mouseBytesLeft_ = 0;         // of an X10 mouse report
 };
 
 }  // namespace mvz::terminal

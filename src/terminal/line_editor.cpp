@@ -1,5 +1,7 @@
 #include "terminal/line_editor.hpp"
 
+#include <algorithm>
+
 #include "terminal/character_kind.hpp"
 #include "terminal/utf8.hpp"
 
@@ -27,9 +29,40 @@ std::optional<WaitEnd> LineEditor::Feed(const Key& key) {
   return std::nullopt;
 }
 
+std::u32string LineEditor::LastCharacter() const {
+  std::u32string cluster;
+  if (typed_.empty()) return cluster;
+  for (std::string_view rest = std::string_view(text_).substr(typed_.back().start); !rest.empty();) {
+    const Utf8Character c = DecodeFirstCharacter(rest);
+    cluster += c.codepoint;
+    rest.remove_prefix(c.length);
+  }
+  return cluster;
+}
+
+bool LineEditor::JoinsTheLast(char32_t character, CharacterKind kind) const {
+  if (typed_.empty() || set_ != CharacterSet::Utf8 || kind == CharacterKind::Mark) return false;
+  const std::u32string last = LastCharacter();
+  // A joiner is kept only after an emoji, where it joins two into one; after
+  // a letter it shows nothing and is left out, like a zero-width space.
+  if (kind == CharacterKind::Ignored && !IsPictograph(last.back())) return false;
+  CharacterBreaks breaks;
+  for (const char32_t c : last) breaks.StartsNew(c);
+  return !breaks.StartsNew(character);
+}
+
 void LineEditor::Insert(char32_t character) {
   // In a single-byte locale every key is one byte of one cell.
   const CharacterKind kind = set_ == CharacterSet::SingleByte ? CharacterKind::Narrow : KindOf(character);
+  if (JoinsTheLast(character, kind)) {
+    // Part of the character before it (an emoji after a joiner, a flag's
+    // second half, a skin tone): stored with it, whole, and counted with
+    // it. The screen keeps showing that character alone, as every terminal
+    // shows it alike; the sequence would take two or four cells depending
+    // on the terminal.
+    if (LastCharacter().size() < MaxCodePointsPerCharacter) AppendCharacter(text_, character, set_);
+    return;
+  }
   if (kind == CharacterKind::Ignored) return;
   if (kind == CharacterKind::Mark) {
     AddMark(character);
@@ -43,11 +76,11 @@ void LineEditor::Insert(char32_t character) {
 
 void LineEditor::AddMark(char32_t mark) {
   if (typed_.empty()) return;  // nothing for it to go with
-  std::u32string cluster;
-  for (std::string_view rest = std::string_view(text_).substr(typed_.back().start); !rest.empty();) {
-    const Utf8Character c = DecodeFirstCharacter(rest);
-    cluster += c.codepoint;
-    rest.remove_prefix(c.length);
+  std::u32string cluster = LastCharacter();
+  if (std::any_of(cluster.begin() + 1, cluster.end(), [](char32_t c) { return KindOf(c) != CharacterKind::Mark; })) {
+    // An emoji sequence, shown by its first part: the mark is stored with it.
+    if (cluster.size() < MaxCodePointsPerCharacter) AppendCharacter(text_, mark, set_);
+    return;
   }
   cluster += mark;
   const std::u32string composed = Composed(cluster);

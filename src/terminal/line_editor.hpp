@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/character_kind.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/screen.hpp"
 
@@ -20,8 +21,11 @@ inline constexpr std::size_t LineCapacity = 126;
 
 // Every typed character is kept: a two-cell character takes its two cells
 // and counts as one; a combining mark is composed with the character before
-// it (NFC) or kept with it; what has nothing to show (a zero-width space, a
-// control code) is ignored like the control keys.
+// it (NFC) or kept with it; what Unicode joins to the character before it
+// (an emoji after U+200D, a flag's second half, a skin tone) is stored with
+// it and counted with it, the screen showing the first part; what has
+// nothing to show (a zero-width space, a control code) is ignored like the
+// control keys.
 class LineEditor {
  public:
   explicit LineEditor(Screen& screen, CharacterSet set = CharacterSet::Utf8) : screen_(screen), set_(set) {}
@@ -43,6 +47,11 @@ class LineEditor {
   };
 
   void Insert(char32_t character);
+  // The code points of the line's last character.
+  [[nodiscard]] std::u32string LastCharacter() const;
+  // Whether `character` belongs to the line's last character by Unicode's
+  // rules rather than being a mark or a character of its own.
+  [[nodiscard]] bool JoinsTheLast(char32_t character, CharacterKind kind) const;
   void AddMark(char32_t mark);
   // Shows a character and its marks at the cursor; the cells it took.
   int Show(std::u32string_view cluster);

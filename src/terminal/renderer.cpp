@@ -1,6 +1,7 @@
 #include "terminal/renderer.hpp"
 
 #include "terminal/ansi.hpp"
+#include "terminal/screen_clearing.hpp"
 #include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
@@ -86,11 +87,14 @@ int Renderer::CellsToBlank(const Screen& screen) const {
   return toBlank;
 }
 
-void Renderer::StartOver(const Screen& screen, std::string& cells) {
-  // The erase paints in the background in force, so set black first.
+void Renderer::StartOver(const Screen& screen, WindowSize window, std::string& cells) {
+  // The modes first (the scrolling region's reset moves the cursor); then
+  // black, since an erase paints in the background in force.
+  cells += ansi::DrawingModes;
   ansi::AppendColour(cells, screen.CurrentColour());
   colour_ = screen.CurrentColour();
-  if (erasesWithBackground_) {
+  cells += EraseBeyondTheScreen(window);
+  if (erasesDisplay_) {
     cells += ansi::EraseDisplay;
     for (auto& row : shown_) row.fill(Cell{});
   } else {
@@ -140,9 +144,9 @@ void Renderer::SendRow(const Screen& screen, int row, int rows, std::string& cel
   }
 }
 
-std::string Renderer::Render(const Screen& screen, int rows) {
+std::string Renderer::Render(const Screen& screen, int rows, WindowSize window) {
   std::string cells;
-  if (!known_ || (erasesWithBackground_ && CellsToBlank(screen) > EraseThreshold)) StartOver(screen, cells);
+  if (!known_ || (erasesDisplay_ && CellsToBlank(screen) > EraseThreshold)) StartOver(screen, window, cells);
   for (int row = 1; row <= ScreenRows; ++row) {
     if (!Unchanged(screen, row)) SendRow(screen, row, rows, cells);
   }

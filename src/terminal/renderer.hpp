@@ -7,6 +7,7 @@
 
 #include "terminal/character_set.hpp"
 #include "terminal/screen.hpp"
+#include "terminal/window_size.hpp"
 
 namespace mvz::terminal {
 
@@ -14,16 +15,20 @@ namespace mvz::terminal {
 // that changed, each colour only when it changes, and the cursor last.
 class Renderer {
  public:
-  // `erasesWithBackground`: the terminal paints an erase with the background
-  // in force, so a cleared screen is one erase. Otherwise every cell to be
-  // cleared is painted with a space.
-  explicit Renderer(CharacterSet set = CharacterSet::Utf8, bool erasesWithBackground = true)
-      : set_(set), erasesWithBackground_(erasesWithBackground) {}
+  // `erasesDisplay`: a cleared screen may be one erase of the whole display
+  // (output that is no terminal). Otherwise every cell to be cleared is
+  // painted with a space (screen_clearing.hpp says why).
+  explicit Renderer(CharacterSet set = CharacterSet::Utf8, bool erasesDisplay = true)
+      : set_(set), erasesDisplay_(erasesDisplay) {}
   // Bytes that bring the terminal from its last frame to `screen`; empty when
   // nothing changed. `rows` is how many of the screen's rows the window has
   // (24 or 25): a blank cell is never painted on a row it lacks, where the
-  // cursor would land on the last row and blank what is shown there.
-  [[nodiscard]] std::string Render(const Screen& screen, int rows = ScreenRows);
+  // cursor would land on the last row and blank what is shown there. When
+  // the terminal's picture is unknown, what a larger `window` has beyond
+  // the 80x25 is erased too, so that nothing from before stays beside or
+  // below the quiz.
+  [[nodiscard]] std::string Render(const Screen& screen, int rows = ScreenRows,
+                                   WindowSize window = {ScreenColumns, ScreenRows});
   // The terminal's picture is unknown (first frame, or after a suspend, a
   // resize or Ctrl-L): the next frame clears the terminal and paints every
   // cell.
@@ -45,13 +50,13 @@ class Renderer {
   [[nodiscard]] int CellsToBlank(const Screen& screen) const;
   // Clears the terminal (or takes nothing on it for known) and has every row
   // sent again.
-  void StartOver(const Screen& screen, std::string& cells);
+  void StartOver(const Screen& screen, WindowSize window, std::string& cells);
   // Sends the cells of `row` the terminal does not show as they should be.
   void SendRow(const Screen& screen, int row, int rows, std::string& cells);
   void SendCell(const Screen& screen, int column, int row, std::string& cells);
 
   CharacterSet set_;  // how the terminal wants its characters
-  bool erasesWithBackground_;
+  bool erasesDisplay_;
   Frame shown_{};
   std::array<std::uint64_t, ScreenRows> shownVersions_{};  // row versions shown_ reflects
   bool known_ = false;

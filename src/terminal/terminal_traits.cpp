@@ -39,6 +39,18 @@ std::string StringCapability(const char* name) {
   return WithoutPadding(value);
 }
 
+// Whether the loaded entry's "cup" moves the cursor as ansi.hpp does: the
+// sequence it gives for row 5, column 10 is CSI 5;10 H.
+bool PlacesTheCursorTheAnsiWay() {
+  char* const cup = tigetstr("cup");
+  if (cup == nullptr || reinterpret_cast<std::intptr_t>(cup) == -1) return false;
+  const char* const moved = tiparm(cup, 4, 9);  // 0-based
+  if (moved == nullptr) return false;
+  std::string expected;
+  ansi::AppendMoveCursor(expected, 10, 5);
+  return WithoutPadding(moved) == expected;
+}
+
 }  // namespace
 
 LearnedTerminal LearnTerminal(int fd, const char* term) {
@@ -55,10 +67,17 @@ LearnedTerminal LearnTerminal(int fd, const char* term) {
     learned.problem = TerminalProblem::Unknown;
     return learned;
   }
-  if (StringCapability("cup").empty()) {
+  // The screens are drawn with ANSI sequences and colours (what is typed at
+  // the pauses is hidden by colour 0): an entry that places the cursor some
+  // other way, or shows no colours, cannot show the quiz.
+  const std::string cup = StringCapability("cup");
+  if (cup.empty()) {
     learned.problem = TerminalProblem::NoCursorMoves;
+  } else if (!PlacesTheCursorTheAnsiWay()) {
+    learned.problem = TerminalProblem::NoAnsiCursor;
+  } else if (tigetnum("colors") < 8) {  // -1 or -2: no colours listed
+    learned.problem = TerminalProblem::NoColours;
   } else {
-    learned.traits.erasesWithBackground = tigetflag("bce") > 0;
     learned.traits.enterAlternateScreen = StringCapability("smcup");
     learned.traits.leaveAlternateScreen = StringCapability("rmcup");
   }

@@ -1,9 +1,9 @@
 // What the terminal on the program's output can do, learned once at start-up
 // from the terminfo database (Debian's libtinfo), the way every full-screen
 // program learns it. The screens are still drawn with the few ANSI sequences
-// of ansi.hpp; terminfo only says whether the terminal can be driven at all,
-// whether an erase paints with the background in force, and how to enter and
-// leave its alternate screen.
+// of ansi.hpp; terminfo only says whether the terminal can be driven at all
+// and how to enter and leave its alternate screen (how a terminal is
+// cleared: screen_clearing.hpp).
 #pragma once
 
 #include <string>
@@ -14,10 +14,6 @@ struct TerminalTraits {
   // The output is a terminal: the program takes its whole screen for the run
   // and hands it back blank, so no candidate's screen stays behind.
   bool ownsScreen = false;
-  // An erase paints with the background in force (terminfo "bce"). Without
-  // it an erase leaves the terminal's own background, so every cell that is
-  // cleared is painted with a space instead.
-  bool erasesWithBackground = true;
   // terminfo "smcup" and "rmcup", without padding; empty where the terminal
   // has no alternate screen (the Linux console).
   std::string enterAlternateScreen;
@@ -30,6 +26,8 @@ enum class TerminalProblem {
   TermUnset,       // TERM is not set, or empty
   Unknown,         // no terminfo entry for TERM
   NoCursorMoves,   // the entry has no cursor addressing (TERM=dumb)
+  NoAnsiCursor,    // it places the cursor otherwise than CSI row;col H (vt52)
+  NoColours,       // it lists fewer than the 8 colours (vt100, vt220, xterm-mono)
 };
 
 struct LearnedTerminal {

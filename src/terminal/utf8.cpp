@@ -47,16 +47,22 @@ Utf8Character DecodeFirstCharacter(std::string_view text) {
 
 namespace {
 
-// A character that goes with the one before it rather than counting alone.
-bool GoesWithThePrevious(const Utf8Character& c) { return c.valid && KindOf(c.codepoint) == CharacterKind::Mark; }
+// A character that goes with the one before it rather than counting alone:
+// a mark, or what Unicode joins to it (an emoji after a joiner, a flag's
+// second half). `breaks` sees every character in turn.
+bool GoesWithThePrevious(const Utf8Character& c, CharacterBreaks& breaks) {
+  const bool startsNew = breaks.StartsNew(c.valid ? c.codepoint : char32_t{0x110000});
+  return c.valid && (KindOf(c.codepoint) == CharacterKind::Mark || !startsNew);
+}
 
 }  // namespace
 
 std::string_view FirstCharacters(std::string_view text, std::size_t count) {
   std::size_t bytes = 0;
+  CharacterBreaks breaks;
   for (std::size_t taken = 0; bytes < text.size();) {
     const Utf8Character c = DecodeFirstCharacter(text.substr(bytes));
-    if (taken == 0 || !GoesWithThePrevious(c)) {
+    if (!GoesWithThePrevious(c, breaks) || taken == 0) {
       if (taken == count) break;
       ++taken;
     }
@@ -67,9 +73,10 @@ std::string_view FirstCharacters(std::string_view text, std::size_t count) {
 
 std::size_t CharacterCount(std::string_view text) {
   std::size_t count = 0;
+  CharacterBreaks breaks;
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Character c = DecodeFirstCharacter(text.substr(i));
-    if (count == 0 || !GoesWithThePrevious(c)) ++count;
+    if (!GoesWithThePrevious(c, breaks) || count == 0) ++count;
     i += c.length;
   }
   return count;

@@ -41,11 +41,12 @@ struct Utf8Character {
 Utf8Character DecodeFirstCharacter(std::string_view text);
 
 // The first `count` characters of `text` (all of it when it is shorter),
-// each with the combining marks that follow it.
+// each with the combining marks and whatever else Unicode joins to it (an
+// emoji sequence with U+200D, a flag, a skin tone).
 std::string_view FirstCharacters(std::string_view text, std::size_t count);
 
-// Number of characters in `text`, a character's combining marks counted
-// with it.
+// Number of characters in `text`, a character's combining marks and what is
+// joined to it counted with it.
 std::size_t CharacterCount(std::string_view text);
 
 // Appends the UTF-8 encoding of `codepoint`.

@@ -18,7 +18,7 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
-std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground) {
+std::string SmallWindowNotice(WindowSize size, bool erasesDisplay) {
   // TRANSLATORS: the window's columns and rows. These three lines are centred in the small window, each on a
   // row of its own: keep them short.
   const std::string now = Formatted(Translated("(now %d x %d)"), size.columns, size.rows);
@@ -29,7 +29,7 @@ std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground) {
   };
   std::string out(ansi::HideCursor);
   ansi::AppendColour(out, Colour::White);
-  if (erasesWithBackground) {
+  if (erasesDisplay) {
     out += ansi::EraseDisplay;
   } else {
     for (int row = 1; row <= size.rows; ++row) {

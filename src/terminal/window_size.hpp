@@ -25,8 +25,9 @@ inline constexpr WindowSize SmallestWindow{80, 24};
 std::optional<WindowSize> WindowSizeOf(int fd);
 
 // The bytes that clear the window and show, centred in it, the request for a
-// larger window with the size it has now. Without background-colour erase
-// the window is cleared by painting every cell with a space.
-std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground = true);
+// larger window with the size it has now. Unless `erasesDisplay` (see
+// screen_clearing.hpp), the window is cleared by painting every cell with a
+// space.
+std::string SmallWindowNotice(WindowSize size, bool erasesDisplay = true);
 
 }  // namespace mvz::terminal

@@ -92,8 +92,8 @@ namespace {
 // Leaving while the notice shows (Ctrl-C, SIGTERM, SIGHUP): the small window
 // is cleared, nothing of the 80x25 frame is drawn into it, and what is left
 // to read stands at the start of a line on the terminal's own screen.
-// Without background-colour erase the notice paints its window's cells
-// instead of erasing them.
+// With background-colour erase or without, the notice paints its window's
+// cells instead of erasing them.
 TEST(SmallWindow, LeavingAtTheNoticeLeavesOnAFreshLine) {
   MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
   const struct {
@@ -119,8 +119,8 @@ TEST(SmallWindow, LeavingAtTheNoticeLeavesOnAFreshLine) {
       ASSERT_TRUE(pty.WaitUntilWaiting());
       const std::size_t noticeEnd = pty.Output().size();
       const std::string notice = pty.Output().substr(before);
-      const bool erases = std::string_view(term).ends_with("xterm-256color");
-      EXPECT_EQ(notice.find("\x1b[2J") != std::string::npos, erases);
+      // A terminal is painted, never erased whole, bce or not.
+      EXPECT_EQ(notice.find("\x1b[2J"), std::string::npos);
       for (int row = 1; row <= 20; ++row) {
         for (int column = 1; column <= 60; ++column) {
           ASSERT_TRUE(pty.Screen().BlackBackground(column, row)) << column << "," << row;

@@ -1,6 +1,7 @@
 // What the program asks of the terminal it is started on: a terminal that
-// cannot place the cursor is refused with one line that says why, before
-// anything is drawn or any file touched; through pipes TERM means nothing.
+// cannot place the cursor the ANSI way or shows no colours is refused with
+// one line that says why, before anything is drawn or any file touched;
+// through pipes TERM means nothing.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -31,6 +32,13 @@ TEST(TerminalKind, ATerminalThatCannotShowTheQuizIsRefusedWithOneLine) {
       "; the quiz needs a terminal that places the cursor and shows colours, such as xterm, linux, tmux or screen";
   const Refused cases[] = {
       {"dumb", "dumb", "terminal type 'dumb' cannot place the cursor"},
+      {"vt52", "vt52", "terminal type 'vt52' places the cursor otherwise than the ANSI way"},
+      {"vt100", "vt100",
+       "terminal type 'vt100' shows no colours (the quiz hides what is typed at its pauses in black)"},
+      {"vt220", "vt220",
+       "terminal type 'vt220' shows no colours (the quiz hides what is typed at its pauses in black)"},
+      {"xterm-mono", "xterm-mono",
+       "terminal type 'xterm-mono' shows no colours (the quiz hides what is typed at its pauses in black)"},
       {"unset", nullptr, "TERM is not set"},
       {"empty", "", "TERM is not set"},
       {"unknown", "no-such-terminal", "terminal type 'no-such-terminal' is unknown to terminfo"},
@@ -51,8 +59,14 @@ TEST(TerminalKind, ATerminalThatCannotShowTheQuizIsRefusedWithOneLine) {
     });
     const Finished end = pty.WaitForExit();
     EXPECT_EQ(end.exitStatus, 3);
-    // One line on standard error (the terminal's too), and nothing drawn.
-    EXPECT_EQ(end.output, "mvz: " + std::string(c.because) + advice + "\r\n");
+    // One line on standard error (the terminal's too), and nothing drawn:
+    // before it only what takes the cursor to a fresh line, blanks and a
+    // carriage return.
+    const std::string line = "mvz: " + std::string(c.because) + advice + "\r\n";
+    ASSERT_TRUE(end.output.ends_with(line)) << end.output;
+    std::string leading = end.output.substr(0, end.output.size() - line.size());
+    EXPECT_EQ(leading.find_first_not_of(" \r"), std::string::npos) << leading;
+    EXPECT_TRUE(pty.Screen().TrimmedRow(1).starts_with("mvz: ")) << pty.Screen().Dump();
     EXPECT_TRUE(SameModes(pty.ModesNow(), pty.ModesGiven()));
     EXPECT_EQ(NamesIn(dir.Path()), before) << "no file made";
     EXPECT_EQ(dir.Read("MVZ.DAD"), StartingRegister);

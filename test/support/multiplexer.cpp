@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -62,6 +63,7 @@ std::string NameOf(Multiplexer kind) {
     case Multiplexer::Tmux: return "tmux";
     case Multiplexer::Screen: return "screen";
     case Multiplexer::ScreenWithAlternateScreen: return "screen_altscreen";
+    case Multiplexer::ScreenWithBackgroundErase: return "screen_bce";
   }
   return "?";
 }
@@ -78,7 +80,10 @@ MultiplexerWindow::MultiplexerWindow(Multiplexer kind, const std::filesystem::pa
              "set -g status off\nset -g default-terminal tmux-256color\nset -g history-limit 5000\n"
              "set -g destroy-unattached on\n");
   WriteWhole(folder_ / "screenrc", std::string("startup_message off\ndefscrollback 5000\nautodetach off\n") +
-                                       (kind == Multiplexer::ScreenWithAlternateScreen ? "altscreen on\n" : ""));
+                                       (kind == Multiplexer::ScreenWithAlternateScreen ? "altscreen on\n" : "") +
+                                       (kind == Multiplexer::ScreenWithBackgroundErase
+                                            ? "defbce on\nterm screen-256color-bce\n"
+                                            : ""));
   const std::vector<std::string> environment{
       "MVZ=" + ProgramPath(), "PS1=$ ", "ENV=", "HOME=" + folder_.string(), "SHELL=/bin/sh",
       "SCREENDIR=" + sockets.string(), "SYSSCREENRC=/dev/null"};
@@ -289,6 +294,22 @@ void MultiplexerWindow::RunCommand(std::string_view line) {
 void MultiplexerWindow::Type(std::string_view keys) {
   client_->Type(keys);
   typed_ += keys.size();
+}
+
+void MultiplexerWindow::TypePastTheClient(std::string_view bytes) {
+  if (kind_ == Multiplexer::Tmux) {
+    std::vector<std::string> command{"tmux", "-S", (folder_ / "sockets" / "tmux").string(), "send-keys", "-t",
+                                      SessionName, "-H"};
+    for (const char byte : bytes) {
+      std::array<char, 3> hex{};
+      std::snprintf(hex.data(), hex.size(), "%02x", static_cast<unsigned char>(byte));
+      command.emplace_back(hex.data());
+    }
+    Run(command);
+  } else {
+    Run({"screen", "-S", SessionName, "-X", "stuff", std::string(bytes)});
+  }
+  typed_ += bytes.size();
 }
 
 bool MultiplexerWindow::WaitUntilWaiting() {

@@ -25,10 +25,11 @@
 
 namespace mvz::testing {
 
-enum class Multiplexer { Tmux, Screen, ScreenWithAlternateScreen };
+enum class Multiplexer { Tmux, Screen, ScreenWithAlternateScreen, ScreenWithBackgroundErase };
 
-// "tmux", "screen" (Debian's defaults: no alternate screen) and
-// "screen_altscreen" (with "altscreen on").
+// "tmux", "screen" (Debian's defaults: no alternate screen),
+// "screen_altscreen" (with "altscreen on") and "screen_bce" (as many set it
+// up: "defbce on" and "term screen-256color-bce", no alternate screen).
 std::string NameOf(Multiplexer kind);
 
 class MultiplexerWindow {
@@ -44,6 +45,11 @@ class MultiplexerWindow {
   void RunCommand(std::string_view line);
   // Keys for the program the shell runs, typed at the client.
   void Type(std::string_view keys);
+  // Bytes for the program that the multiplexer itself puts in the window's
+  // input (tmux send-keys, screen stuff): what a terminal sends of its own,
+  // such as a mouse report, the multiplexer would take for itself when
+  // typed at the client.
+  void TypePastTheClient(std::string_view bytes);
   // Until the program waits for a key with all it sent shown; false if it
   // ends first or a generous time passes.
   bool WaitUntilWaiting();

@@ -44,7 +44,29 @@ int VtScreen::PushLine(int, const void*, void* user) {
 }
 
 void VtScreen::Feed(std::string_view bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  std::string in = held_ + std::string(bytes);
+  held_.clear();
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\x1b') {
+      out += in[i];
+      continue;
+    }
+    if (i + 2 >= in.size() && std::string_view("\x1b(").starts_with(std::string_view(in).substr(i))) {
+      held_ = in.substr(i);  // the rest comes with the next bytes
+      break;
+    }
+    if (in[i + 1] == '(' && i + 2 < in.size()) {
+      const bool ascii = in[i + 2] == 'B';
+      if (!ascii || g0Other_) out.append(in, i, 3);
+      g0Other_ = !ascii;
+      i += 2;
+      continue;
+    }
+    out += in[i];
+  }
+  vterm_input_write(vt_, out.data(), out.size());
 }
 
 void VtScreen::Resize(int rows, int columns) {

@@ -51,6 +51,13 @@ class VtScreen {
   int rows_ = 25;
   int columns_ = 80;
   int scrolls_ = 0;
+  // libvterm 0.1.4 drops a combining mark after a character in the last
+  // column once G0 has been designated ASCII by ESC ( B, which a terminal
+  // starts with anyway: that designation is passed on only where another
+  // set was designated before. `g0Other_`: it was; `held_`: the start of a
+  // designation split between two Feed calls.
+  bool g0Other_ = false;
+  std::string held_;
 };
 
 }  // namespace mvz::testing

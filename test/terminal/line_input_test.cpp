@@ -43,6 +43,17 @@ TEST(LineInput, EditsAndEchoesTheLine) {
       {"a mark with nothing before it ignored", {"\xcc\x81" "A\n"}, "A", "A", 1},
       {"zero-width characters ignored", {"A\xe2\x80\x8b\xe2\x80\x8d\xc2\xad" "B\n"}, "AB", "AB", 1},
       {"a tab is the blank it shows", {"ANA\tSOUZA\n"}, "ANA SOUZA", "ANA SOUZA", 1},
+      // Emoji sequences are one character each, stored whole and shown by
+      // their first part (terminals differ in how many cells the whole takes).
+      {"emoji joined by U+200D stored whole", {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb" "B\n"},
+       "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb" "B", "\xf0\x9f\x91\xa9" "B", 1},
+      {"emoji joined by U+200D erased whole", {"A\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb\x7f" "B\n"}, "AB", "AB", 1},
+      {"a flag stored whole", {"\xf0\x9f\x87\xa7\xf0\x9f\x87\xb7" "B\n"}, "\xf0\x9f\x87\xa7\xf0\x9f\x87\xb7" "B",
+       "\xf0\x9f\x87\xa7" "B", 1},
+      {"a skin tone stored with its emoji", {"\xf0\x9f\x91\x8b\xf0\x9f\x8f\xbd" "B\n"},
+       "\xf0\x9f\x91\x8b\xf0\x9f\x8f\xbd" "B", "\xf0\x9f\x91\x8b" "B", 1},
+      {"a keycap kept whole", {"1\xef\xb8\x8f\xe2\x83\xa3" "B\n"}, "1\xef\xb8\x8f\xe2\x83\xa3" "B",
+       "1\xef\xb8\x8f\xe2\x83\xa3" "B", 1},
       {"trailing blanks kept", {"AZUL \n"}, "AZUL ", "AZUL", 1},
   };
   for (const auto& c : cases) {
@@ -93,6 +104,9 @@ TEST(LineInput, TheLimitCountsCharactersNotCellsOrMarks) {
       {"wide", "\xe4\xb8\xad"},
       {"with a kept mark", "Q\xcc\x81"},
       {"with two kept marks", "Q\xcc\x81\xcc\x88"},
+      {"emoji joined by U+200D", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb"},
+      {"a flag", "\xf0\x9f\x87\xa7\xf0\x9f\x87\xb7"},
+      {"a keycap", "1\xef\xb8\x8f\xe2\x83\xa3"},
   };
   for (const auto& c : cases) {
     std::string typed;
@@ -107,6 +121,18 @@ TEST(LineInput, TheLimitCountsCharactersNotCellsOrMarks) {
   ScriptedConsole crowded("Q\xcc\x81\xcc\x88\xcc\x8a\n");
   crowded.Console().ClearScreen();
   EXPECT_EQ(crowded.Console().ReadTextLine(22), "Q\xcc\x81\xcc\x88");
+}
+
+// A name read back (the score sheet) shows as it was typed: an emoji
+// sequence by its first part, a joiner after a letter not at all.
+TEST(LineInput, AStoredEmojiSequenceShowsAsItWasTyped) {
+  ScriptedConsole run("");
+  run.Console().ClearScreen();
+  run.Console().WriteText(
+      "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb \xf0\x9f\x87\xa7\xf0\x9f\x87\xb7 "
+      "\xf0\x9f\x91\x8b\xf0\x9f\x8f\xbd A\xe2\x80\x8d" "B");
+  run.Console().Flush();
+  EXPECT_EQ(run.FinalScreen()->TrimmedRow(1), "\xf0\x9f\x91\xa9 \xf0\x9f\x87\xa7 \xf0\x9f\x91\x8b AB");
 }
 
 // A wide character does not fit in column 80: it goes to the next row, as on

@@ -31,11 +31,12 @@ void ExpectTerminalShowsModel(const testing::VtScreen& shown, const Screen& mode
   ASSERT_EQ(shown.CursorRow(), model.Cursor().row) << "step " << step;
 }
 
-// With background-colour erase (xterm, the Linux console) and without it
-// (GNU screen, tmux), where no erase may be sent and every cell is painted.
+// Where the whole display may be erased (output that is no terminal) and
+// where it may not (every terminal: screen_clearing.hpp), cleared cells then
+// painted one by one: the terminal shows the model after every frame.
 TEST(Renderer, TerminalAlwaysShowsTheModel) {
   for (const bool erases : {true, false}) {
-    SCOPED_TRACE(erases ? "erase in the background" : "no background-colour erase");
+    SCOPED_TRACE(erases ? "the display erased" : "every cell painted");
     std::mt19937 random(2026);
     Screen model;
     Renderer renderer(CharacterSet::Utf8, erases);

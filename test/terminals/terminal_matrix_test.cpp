@@ -44,10 +44,16 @@ std::vector<std::string> JoinWrapped(const std::vector<std::string>& rows, std::
   return lines;
 }
 
-class InATerminal : public ::testing::TestWithParam<Multiplexer> {
+// A multiplexer's window with a shell, and the checks of what it shows.
+class QuizWindow : public ::testing::Test {
  protected:
+  [[nodiscard]] virtual Multiplexer Kind() const = 0;
+  // Whether the quiz's screen lies over the shell's (an alternate screen in
+  // force), which then shows again as it was.
+  [[nodiscard]] virtual bool KeepsTheShellsScreen() const = 0;
+
   void SetUp() override {
-    window = std::make_unique<MultiplexerWindow>(GetParam(), dir.Path());
+    window = std::make_unique<MultiplexerWindow>(Kind(), dir.Path());
     ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
     modes = window->Modes();
     ASSERT_FALSE(modes.empty());
@@ -93,9 +99,9 @@ class InATerminal : public ::testing::TestWithParam<Multiplexer> {
     EXPECT_EQ(window->View().CursorColumn(), 3);
     lines.pop_back();
     std::erase(lines, "");
-    // GNU screen as Debian sets it up has no alternate screen: the program
-    // hands back a blank one.
-    if ((before == Before::Kept && GetParam() != Multiplexer::Screen) || before == Before::Untouched) {
+    // Where no alternate screen is in force the program hands back a blank
+    // one.
+    if ((before == Before::Kept && KeepsTheShellsScreen()) || before == Before::Untouched) {
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.front(), "$ " + command) << "the shell's screen as it was";
     }
@@ -117,6 +123,18 @@ class InATerminal : public ::testing::TestWithParam<Multiplexer> {
   std::unique_ptr<MultiplexerWindow> window;
   std::string modes;    // stty -g of the window's terminal before the program
   std::string command;  // the last command line typed
+};
+
+// GNU screen as Debian sets it up, and as many set it up with background
+// erase, has no alternate screen.
+bool HasAlternateScreen(Multiplexer kind) {
+  return kind != Multiplexer::Screen && kind != Multiplexer::ScreenWithBackgroundErase;
+}
+
+class InATerminal : public QuizWindow, public ::testing::WithParamInterface<Multiplexer> {
+ protected:
+  [[nodiscard]] Multiplexer Kind() const override { return GetParam(); }
+  [[nodiscard]] bool KeepsTheShellsScreen() const override { return HasAlternateScreen(GetParam()); }
 };
 
 // The score sheet of a candidate who answered everything right, the first in
@@ -276,9 +294,11 @@ TEST_P(InATerminal, CtrlZGivesTheShellItsScreenAndFgBringsTheQuizBack) {
 // At the name prompt, with the keys these terminals really send: Alt-b and
 // Alt-f change nothing; text another program writes on the terminal goes with
 // Ctrl-L and the next key echoes at the answer; a lone Esc erases the line; a
-// decomposed accent, a Tab and wide characters reach the screen and the
-// register whole.
+// decomposed accent, a Tab, wide characters and an emoji sequence reach the
+// screen and the register whole.
 TEST_P(InATerminal, TheNamePromptKeepsEveryTypedCharacter) {
+  const std::string Woman = "\xf0\x9f\x91\xa9";                        // U+1F469
+  const std::string Coder = Woman + "\xe2\x80\x8d\xf0\x9f\x92\xbb";  // U+200D U+1F4BB
   Lines road = RoadOf(Answers{});
   const std::size_t name = road.size() - 5;
   StartAndAnswer(Lines(road.begin(), road.begin() + static_cast<std::ptrdiff_t>(name)));
@@ -328,14 +348,15 @@ TEST_P(InATerminal, TheNamePromptKeepsEveryTypedCharacter) {
   ASSERT_TRUE(window->WaitUntilWaiting());
   expectRow12("", 46);
 
-  // JOSE, a combining acute, a Tab, then two CJK characters.
-  window->Type("JOSE\xcc\x81\t\xe4\xb8\xad\xe6\x96\x87");
+  // JOSE, a combining acute, a Tab, two CJK characters, then emoji joined
+  // by U+200D (shown by the first, stored whole).
+  window->Type("JOSE\xcc\x81\t\xe4\xb8\xad\xe6\x96\x87" + Coder);
   ASSERT_TRUE(window->WaitUntilWaiting()) << window->View().Dump() << "rows:\n" << [&] { std::string r; for (auto& x : window->Rows()) r += x + "|\n"; return r; }();
-  expectRow12("JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87", 55);
+  expectRow12("JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87" + Woman, 57);
   EXPECT_EQ(window->View().Colour(52, 12), 2);
   window->Type("\r");
   ASSERT_TRUE(window->WaitUntilWaiting());
-  EXPECT_EQ(window->View().TrimmedRow(2), "       Nome  do  Candidato : JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87");
+  EXPECT_EQ(window->View().TrimmedRow(2), "       Nome  do  Candidato : JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87" + Woman);
   EXPECT_EQ(window->View().Colour(35, 2), 14);
   for (std::size_t wait = name + 1; wait < road.size(); ++wait) {
     window->Type(road[wait] + "\r");
@@ -345,7 +366,8 @@ TEST_P(InATerminal, TheNamePromptKeepsEveryTypedCharacter) {
   }
   ASSERT_TRUE(window->WaitForPrompt());
   EXPECT_EQ(window->LastStatus(), 0);
-  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87 48/39/7/20\r\n-1       \r\n");
+  EXPECT_EQ(dir.Read("MVZ.DAD"),
+            "-1       \r\n114 JOS\xc3\x89 \xe4\xb8\xad\xe6\x96\x87" + Coder + " 48/39/7/20\r\n-1       \r\n");
 }
 
 // A terminal the quiz cannot drive gets one line and nothing drawn.
@@ -358,6 +380,93 @@ TEST_P(InATerminal, TermDumbIsRefusedWithOneLine) {
                      Before::Untouched);
   EXPECT_EQ(window->Modes(), modes);
   EXPECT_EQ(dir.Read("MVZ.DAD"), StartingRegister);
+}
+
+// At the opening prompt: an X10 mouse report (what a click sends where a
+// program left mouse tracking on) types nothing; after another program
+// selected the line-drawing set, Ctrl-L draws the screen in ASCII again.
+TEST_P(InATerminal, AMouseReportTypesNothingAndCtrlLDrawsInAsciiAgain) {
+  DataDirectory expectedDir;
+  const auto expected = RunWholeProgram("", expectedDir);
+  RunTheQuiz();
+  ASSERT_TRUE(window->WaitUntilWaiting()) << window->View().Dump();
+  const std::vector<std::string> opening = window->Rows();
+  // A press and a release of the first button at column 40, row 10.
+  window->TypePastTheClient("\x1b[M H*\x1b[M#H*");
+  ASSERT_TRUE(window->WaitUntilWaiting());
+  EXPECT_EQ(window->Rows(), opening) << "nothing typed";
+  ExpectSameScreen(*expected.screen->ScreenAtWait(0), window->View());
+
+  window->WriteToTerminal("\x1b(0");
+  ASSERT_TRUE(window->WaitUntilWaiting());
+  window->Type("\x0c");
+  // A screen in line-drawing glyphs may never settle: the window's copy and
+  // the client tell them apart otherwise. What it shows is checked anyway.
+  EXPECT_TRUE(window->WaitUntilWaiting());
+  window->WaitUntilShown([&](const VtScreen& view) { return view.TrimmedRow(22) == "      Digite o numero :"; });
+  EXPECT_EQ(window->Rows(), opening) << window->View().Dump();
+  ExpectSameScreen(*expected.screen->ScreenAtWait(0), window->View());
+  window->Type("3\r");
+  ASSERT_TRUE(window->WaitUntilWaiting());
+  window->Type("x\r");
+  ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
+  EXPECT_EQ(window->LastStatus(), 0) << "3 chose the way out: no mouse byte before it";
+}
+
+// The terminals whose entries cannot show the quiz: one line each, on a row
+// of its own after what the shell had on the cursor's row.
+TEST_P(InATerminal, TerminalsWithoutAnsiCursorOrColoursAreRefusedWithOneLine) {
+  const struct {
+    const char* term;
+    const char* why;
+  } refused[] = {
+      {"vt52", "places the cursor otherwise than the ANSI way"},
+      {"vt100", "shows no colours (the quiz hides what is typed at its pauses in black)"},
+      {"xterm-mono", "shows no colours (the quiz hides what is typed at its pauses in black)"},
+  };
+  for (const auto& terminal : refused) {
+    SCOPED_TRACE(terminal.term);
+    RunTheQuiz("printf abc; TERM=" + std::string(terminal.term) + " ");
+    ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
+    EXPECT_EQ(window->LastStatus(), 3);
+    ExpectTheShellBack({"abc", "mvz: terminal type '" + std::string(terminal.term) + "' " + terminal.why +
+                                   "; the quiz needs a terminal that places the cursor and shows colours, such as "
+                                   "xterm, linux, tmux or screen"},
+                       Before::Untouched);
+    EXPECT_EQ(window->Modes(), modes);
+    EXPECT_EQ(dir.Read("MVZ.DAD"), StartingRegister);
+    window->RunCommand("clear");
+    ASSERT_TRUE(window->WaitForPrompt());
+  }
+}
+
+// What the program says as it leaves starts at column 1 of a row of its own,
+// also where the shell left the cursor after other text (the alternate
+// screen brings that row back as it was).
+TEST_P(InATerminal, WhatIsSaidOnLeavingStandsOnARowOfItsOwn) {
+  const struct {
+    const char* what;
+    const char* keys;
+    int status;
+    std::vector<std::string> said;
+  } ways[] = {
+      {"Ctrl-C", "\x03", 255, {"^C"}},
+      {"Ctrl-D", "\x04", 100, {"Runtime error 100 at ", "mvz: "}},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    RunTheQuiz("printf abc; ");
+    ASSERT_TRUE(window->WaitUntilWaiting()) << window->View().Dump();
+    window->Type(way.keys);
+    ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
+    EXPECT_EQ(window->LastStatus(), way.status);
+    std::vector<std::string> said = way.said;
+    if (KeepsTheShellsScreen()) said.insert(said.begin(), "abc");
+    ExpectTheShellBack(said);
+    EXPECT_EQ(window->Modes(), modes);
+    window->RunCommand("clear");
+    ASSERT_TRUE(window->WaitForPrompt());
+  }
 }
 
 // In a window of 60x20 the notice asks for a larger one; Ctrl-C then clears
@@ -392,9 +501,95 @@ TEST_P(InATerminal, CtrlCAtTheSmallWindowNoticeLeavesAClearWindow) {
   EXPECT_EQ(window->Modes(), modes);
 }
 
+// Setups where no alternate screen is in force although TERM names one, or
+// TERM names a terminal that has none, or the window is larger than 80x25.
+struct WithoutAlternateScreen {
+  const char* name;
+  Multiplexer kind;
+  const char* settings;  // before the command: the TERM set inside the window
+  int rows;
+  int columns;
+};
+
+class WithoutAnAlternateScreen : public QuizWindow, public ::testing::WithParamInterface<WithoutAlternateScreen> {
+ protected:
+  [[nodiscard]] Multiplexer Kind() const override { return GetParam().kind; }
+  [[nodiscard]] bool KeepsTheShellsScreen() const override { return false; }
+};
+
+// The quiz's 80x25 cells as the emulator shows them, and beside and below
+// them in a larger window nothing at all.
+void ExpectTheQuizAlone(const VtScreen& expected, const VtScreen& shown, int rows, int columns) {
+  if (rows == 25 && columns == 80) {
+    ExpectSameScreen(expected, shown);
+    return;
+  }
+  for (int row = 1; row <= 25; ++row) {
+    ASSERT_EQ(shown.Text(1, row, 80), expected.Row(row)) << "row " << row << "\n" << shown.Dump();
+    for (int column = 1; column <= 80; ++column) {
+      if (expected.Text(column, row, 1) != " ") {
+        ASSERT_EQ(shown.Colour(column, row), expected.Colour(column, row)) << "column " << column << " row " << row;
+      }
+      ASSERT_TRUE(shown.BlackBackground(column, row)) << "column " << column << " row " << row;
+    }
+    const std::string beside = shown.Text(81, row, columns - 80);
+    ASSERT_EQ(beside.find_first_not_of(' '), std::string::npos) << "row " << row << ": " << beside;
+  }
+  for (int row = 26; row <= rows; ++row) ASSERT_EQ(shown.TrimmedRow(row), "") << "row " << row;
+  EXPECT_EQ(shown.CursorColumn(), expected.CursorColumn());
+  EXPECT_EQ(shown.CursorRow(), expected.CursorRow());
+}
+
+// A whole test, on a window the shell has filled beforehand: every screen as
+// in the emulator with nothing of the shell's beside or below it, and
+// afterwards no row of the quiz on the screen or in the history.
+TEST_P(WithoutAnAlternateScreen, AWholeTestHoldsOnlyTheQuizAndLeavesNoTrace) {
+  const WithoutAlternateScreen& setup = GetParam();
+  const Lines road = RoadOf(Answers{});
+  DataDirectory expectedDir;
+  const auto expected = RunWholeProgram(Typed(road), expectedDir);
+  ASSERT_EQ(expected.exitStatus, 0);
+
+  if (setup.rows != 25 || setup.columns != 80) {
+    window->Resize(setup.rows, setup.columns);
+    window->RunCommand("clear");
+    ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
+  }
+  // Lines wider than 80 columns, more than the window holds.
+  window->RunCommand("i=0; while [ $i -lt 60 ]; do printf 'shell %02d %0120d\\n' $i 0; i=$((i+1)); done");
+  ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
+
+  RunTheQuiz(setup.settings);
+  for (std::size_t wait = 0; wait < road.size(); ++wait) {
+    SCOPED_TRACE("wait " + std::to_string(wait));
+    ASSERT_TRUE(window->WaitUntilWaiting()) << window->View().Dump();
+    ExpectTheQuizAlone(*expected.screen->ScreenAtWait(wait), window->View(), setup.rows, setup.columns);
+    if (::testing::Test::HasFatalFailure()) return;
+    window->Type(road[wait] + "\r");
+  }
+  ASSERT_TRUE(window->WaitForPrompt()) << window->View().Dump();
+  EXPECT_EQ(window->LastStatus(), 0);
+  EXPECT_EQ(dir.Read("MVZ.DAD"), "-1       \r\n114 ANA SOUZA 48/39/7/20\r\n-1       \r\n");
+  ExpectTheShellBack({}, Before::Kept, static_cast<std::size_t>(setup.columns));
+  EXPECT_EQ(window->Modes(), modes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, WithoutAnAlternateScreen,
+    ::testing::Values(
+        // GNU screen ignores xterm's alternate screen, and erases in its own
+        // background although the entry says bce.
+        WithoutAlternateScreen{"screen_term_xterm", Multiplexer::Screen, "TERM=xterm-256color ", 25, 80},
+        // The Linux console's entry has no alternate screen.
+        WithoutAlternateScreen{"tmux_term_linux", Multiplexer::Tmux, "TERM=linux ", 25, 80},
+        WithoutAlternateScreen{"screen_132x50", Multiplexer::Screen, "", 50, 132},
+        WithoutAlternateScreen{"screen_bce_132x50", Multiplexer::ScreenWithBackgroundErase, "", 50, 132}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Multiplexers, InATerminal,
                          ::testing::Values(Multiplexer::Tmux, Multiplexer::Screen,
-                                           Multiplexer::ScreenWithAlternateScreen),
+                                           Multiplexer::ScreenWithAlternateScreen,
+                                           Multiplexer::ScreenWithBackgroundErase),
                          [](const auto& info) { return NameOf(info.param); });
 
 }  // namespace
