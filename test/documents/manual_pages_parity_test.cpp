@@ -233,7 +233,7 @@ TEST(ManualPages, ParityTellsAPageThatLeftSomethingOut) {
       {"a section renamed", ".SH COMO SAIR\n", ".SH SAÍDA\n"},
       {"Ctrl-L left out of the keys", ".B Ctrl\\-L\n", ".B Ctrl\n"},
       {"LANG left out of the description", ".RB ( LANG=pt_BR.UTF\\-8 ),\n", ".RB ( pt_BR.UTF\\-8 ),\n"},
-      {"Tab left out of the keys", "Tab digita um\nespaço", "digita um\nespaço"},
+      {"Tab left out of the keys", "Tab digita um espaço", "digita um espaço"},
       {"LC_CTYPE left out of the environment", ".BR LANG \", \" LC_ALL \", \" LC_CTYPE\n", ".BR LANG \", \" LC_ALL\n"},
       {"an option left out", ".RB ( \\-\\-he\n", ".RB ( he\n"},
       {"a paragraph of Ctrl-C's left out", ".IP \\(bu 2\nantes", "antes"},
