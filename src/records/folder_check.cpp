@@ -22,32 +22,17 @@ namespace {
   throw RunError(ErrorCode::FileAccessDenied, why);
 }
 
-// A lock file that this user could not take, or that a mere reader of the
-// register could hold, would cost every later ranking.
-void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
+// Whatever stands at the lock file's name never stops a test: one that
+// cannot be trusted only leaves the ranking to a later test. But a name
+// that cannot even be looked up (a disk error) is said now, as itself.
+void CheckLockFileName(int dataDirectory) {
   const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
-  if (!lookup.found && lookup.error == ENOENT) return;  // the first rebuild makes it
-  const std::string where = system::FileInFolder(LockFileName, dataDirectory);
-  const std::string advice =
-      std::string("; ") + Translated("its owner or the folder's owner should remove it (a rebuild makes a new one)");
-  if (lookup.foreignLinkOwner) {
-    Refuse(where + ": " +
-           Formatted(Translated("a symbolic link of another user (uid %u)"),
-                     static_cast<unsigned>(*lookup.foreignLinkOwner)) +
-           advice);
+  if (lookup.found || lookup.foreignLinkOwner || lookup.error == ENOENT || lookup.error == ELOOP ||
+      lookup.error == ENOTDIR) {
+    return;
   }
-  if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) {
-    Refuse(where + ": " + Translated("not a regular file") + advice);
-  }
-  if (lookup.found->status.st_uid == geteuid()) return;  // its bits are set right at the rebuild
-  if (const std::string flaw = LockFileFlaw(lookup.found->status, registerStatus); !flaw.empty()) {
-    Refuse(where + ": " + Formatted(Translated("the ranking's lock file, but %s"), flaw.c_str()) + advice);
-  }
-  if (!system::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
-    Refuse(where + ": " +
-           Translated("the ranking's lock file, which this user may not open; give it the register's group and "
-                      "mode 660 (chgrp, chmod)"));
-  }
+  throw system::FileError(system::OpenErrorCode(lookup.error, ErrorCode::DiskRead), dataDirectory, LockFileName,
+                          lookup.error);
 }
 
 }  // namespace
@@ -80,7 +65,7 @@ void CheckFolderCanRecord(const Ranking& found) {
            Translated("the ranking is read-only for this user; make it writable (chmod 664) to take the test "
                       "here"));
   }
-  CheckLockFile(state.dataDirectory, system::StatusOf({register_.Get(), state.dataDirectory, RegisterFileName}));
+  CheckLockFileName(state.dataDirectory);
 }
 
 }  // namespace mvz::records

@@ -2,6 +2,7 @@
 // end marker, then the new ranking.
 #include <fcntl.h>
 
+#include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records/ranking.hpp"
@@ -19,7 +20,16 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
   {
     PendingAppend marker =
         StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine);
-    const RebuildLock lock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy);
+    // The end marker is on its way to the disk whatever happens at the lock
+    // file: a failure there is said only once the marker is there.
+    const RebuildLock lock = [&] {
+      try {
+        return RebuildLock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy);
+      } catch (const RunError&) {
+        marker.Finish();
+        throw;
+      }
+    }();
     if (!lock.Held()) {
       marker.Finish();
       return RebuildOutcome::LeftForTheNextTest;

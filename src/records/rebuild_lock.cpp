@@ -36,15 +36,6 @@ flock WholeFileWriteLock() {
   return lock;
 }
 
-// True once the lock is ours, false while another holds it.
-bool TryLock(int fd, int dataDirectory) {
-  flock lock = WholeFileWriteLock();
-  if (system::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
-  const int error = errno;
-  if (error == EAGAIN || error == EACCES) return false;
-  throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, LockFileName, error);
-}
-
 // True when `user` belongs to `group`, by the user database.
 bool MemberOf(uid_t user, gid_t group) {
   std::array<char, 16384> text{};
@@ -68,52 +59,104 @@ bool MayWriteByBits(uid_t user, const struct stat& status) {
   return (status.st_mode & S_IWOTH) != 0;
 }
 
-// A new lock file, made only by this run, or none (errno says why).
+// A failure at the lock file that is neither another run holding the lock
+// nor a lock file that cannot be trusted: said as itself.
+[[noreturn]] void LockFileFailed(int dataDirectory, int error) {
+  throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, LockFileName, error);
+}
+
+// What stands at the lock file's name, opened: the lock file to lock, or
+// one that is not to be trusted (nobody is waited for, the ranking is left
+// to the next test, and nothing of it is touched), or none yet.
+struct OpenedLockFile {
+  system::FileHandle file;
+  bool trusted = true;
+};
+
+OpenedLockFile Untrusted() { return {system::FileHandle(), false}; }
+
+// A new lock file, made only by this run, its group and bits set on the new
+// descriptor before anyone else can open it; none when another run made one
+// just now (EEXIST). Any other failure ends the run.
 system::FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) {
   const std::string name(LockFileName);
   system::FileHandle file(system::RetryOnInterrupt([&] {
     return openat(dataDirectory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }));
-  if (!file.IsOpen()) return file;
+  if (!file.IsOpen()) {
+    if (errno == EEXIST) return file;
+    LockFileFailed(dataDirectory, errno);
+  }
   // Until its bits are set only this user can open it. Its group is the
   // register's where this user may give it that; otherwise its group is
   // let in nowhere.
   mode_t mode = LockFileModeFor(registerStatus.st_mode);
-  if (system::StatusOf({file.Get(), dataDirectory, LockFileName}).st_gid != registerStatus.st_gid &&
+  const struct stat made = system::StatusOf({file.Get(), dataDirectory, LockFileName});
+  if (made.st_gid != registerStatus.st_gid &&
       fchown(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) != 0) {
     mode &= ~static_cast<mode_t>(0070);
   }
   if (fchmod(file.Get(), mode) != 0) {
-    throw system::FileError(ErrorCode::DiskWrite, dataDirectory, LockFileName, errno);
+    const int error = errno;
+    // A lock file nobody else could open would leave every later ranking to
+    // the next test: ours, just made, it goes again (if the name is still it).
+    struct stat there {};
+    if (fstatat(dataDirectory, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        system::IdentityOf(there) == system::IdentityOf(made)) {
+      (void)unlinkat(dataDirectory, name.c_str(), 0);
+    }
+    LockFileFailed(dataDirectory, error);
   }
   return file;
 }
 
-// The lock file open for reading and writing, or none when this user may
-// not use it (it lets readers in, it is another user's link, or this user
-// may not open it).
-system::FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
+// A lock file found in the folder is used as it is, never changed: only a
+// regular file with no other name, reached through no link, fit for the
+// register (LockFileFlaw) and open to this user for reading and writing.
+// Anything else may be someone's file or a trap, and is not trusted.
+OpenedLockFile OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
     const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
-    if (!lookup.found && lookup.error == ENOENT) {
+    if (!lookup.found) {
+      if (lookup.foreignLinkOwner) return Untrusted();
+      if (lookup.error != ENOENT) LockFileFailed(dataDirectory, lookup.error);
       system::FileHandle made = CreateLockFile(dataDirectory, registerStatus);
-      if (made.IsOpen() || errno != EEXIST) return made;
+      if (made.IsOpen()) return {std::move(made), true};
       continue;  // another run made it just now
     }
-    if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) return {};
-    const bool mine = lookup.found->status.st_uid == geteuid();
-    if (!mine && !LockFileFlaw(lookup.found->status, registerStatus).empty()) return {};
-    system::FileHandle file(system::OpenFound(*lookup.found, O_RDWR));
-    // Our own lock file gets the bits the register's calls for now.
-    if (file.IsOpen() && mine) (void)fchmod(file.Get(), LockFileModeFor(registerStatus.st_mode));
-    return file;
+    const system::FoundFile& found = *lookup.found;
+    if (found.link || !S_ISREG(found.status.st_mode) || found.status.st_nlink != 1 ||
+        !LockFileFlaw(found.status, registerStatus).empty()) {
+      return Untrusted();
+    }
+    system::FileHandle file(system::OpenFound(found, O_RDWR));
+    if (!file.IsOpen()) {
+      const int error = errno;
+      if (error == ENOENT || error == ESTALE) continue;  // removed or replaced meanwhile
+      if (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY) return Untrusted();
+      LockFileFailed(dataDirectory, error);
+    }
+    return {std::move(file), true};
   }
-  return {};
+  return Untrusted();
+}
+
+enum class LockTry { Had, HeldByAnother, NotLockable };
+
+LockTry TryLock(int fd, int dataDirectory) {
+  flock lock = WholeFileWriteLock();
+  if (system::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return LockTry::Had;
+  const int error = errno;
+  if (error == EAGAIN || error == EACCES) return LockTry::HeldByAnother;
+  // A file system that keeps no such locks: the lock file cannot serve.
+  if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return LockTry::NotLockable;
+  LockFileFailed(dataDirectory, error);
 }
 
 // True when `fd` is the file that the name stands for now.
 bool StillTheLockFile(int fd, int dataDirectory) {
   const auto now = system::LookUpOnce(dataDirectory, LockFileName);
+  if (!now.found && !now.foreignLinkOwner && now.error != ENOENT) LockFileFailed(dataDirectory, now.error);
   return now.found &&
          system::IdentityOf(now.found->status) == system::IdentityOf(system::StatusOf({fd, dataDirectory, LockFileName}));
 }
@@ -150,10 +193,22 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
   int waitedMs = 0;
   int pauseMs = 1;
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
-    system::FileHandle file = OpenLockFile(dataDirectory, registerStatus);
-    if (!file.IsOpen()) return;
-    while (!TryLock(file.Get(), dataDirectory)) {
-      if (waitedMs >= patienceMs) return;
+    OpenedLockFile opened = OpenLockFile(dataDirectory, registerStatus);
+    if (!opened.trusted) {
+      state_ = LockState::Untrusted;
+      return;
+    }
+    for (;;) {
+      const LockTry tried = TryLock(opened.file.Get(), dataDirectory);
+      if (tried == LockTry::Had) break;
+      if (tried == LockTry::NotLockable) {
+        state_ = LockState::Untrusted;
+        return;
+      }
+      if (waitedMs >= patienceMs) {
+        state_ = LockState::HeldByAnother;
+        return;
+      }
       if (busy) {
         busy(pauseMs);
       } else {
@@ -162,13 +217,15 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
       waitedMs += pauseMs;
       pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
     }
-    if (StillTheLockFile(file.Get(), dataDirectory)) {
-      file_ = std::move(file);
+    if (StillTheLockFile(opened.file.Get(), dataDirectory)) {
+      file_ = std::move(opened.file);
+      state_ = LockState::Held;
       return;
     }
     // Removed or replaced while we waited: a lock on the old file keeps
     // nobody out.
   }
+  state_ = LockState::HeldByAnother;
 }
 
 }  // namespace mvz::records

@@ -46,13 +46,26 @@ mode_t LockFileModeFor(mode_t registerMode);
 // not); otherwise what is wrong with it, for a message.
 std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus);
 
+// How a try for the lock ended.
+enum class LockState {
+  Held,
+  HeldByAnother,  // still held by another run once the patience was spent
+  // What stands at MVZ.LCK cannot serve as the lock file (another name of
+  // someone's file, not a regular file, a link, another user's file that
+  // readers of the register could hold, one this user may not open or
+  // lock): it is left as it is, and nobody waits for it.
+  Untrusted,
+};
+
 class RebuildLock {
  public:
   // Tries for the lock on MVZ.LCK in `dataDirectory`, making the lock file
   // first if there is none (for the register with `registerStatus`). While
   // another run holds it, `busy` pauses between tries, for `patienceMs` of
-  // pauses at most; a lock file this user may not open, or one that lets
-  // readers in, is never waited for. Held() tells whether the lock was had.
+  // pauses at most; a lock file that cannot be trusted is never waited for,
+  // and a lock file found there is never changed. State() tells how it
+  // ended. Any other failure at the lock file (a disk error, a full disk,
+  // no descriptor left) is the run-time error it gives.
   RebuildLock(int dataDirectory, const struct stat& registerStatus, const BusyWait& busy = {},
               int patienceMs = LockPatienceMs);
 
@@ -61,10 +74,12 @@ class RebuildLock {
   // Closing the lock's own descriptor releases it.
   ~RebuildLock() = default;
 
-  [[nodiscard]] bool Held() const { return file_.IsOpen(); }
+  [[nodiscard]] bool Held() const { return state_ == LockState::Held; }
+  [[nodiscard]] LockState State() const { return state_; }
 
  private:
   system::FileHandle file_;
+  LockState state_ = LockState::HeldByAnother;
 };
 
 }  // namespace mvz::records

@@ -177,7 +177,8 @@ TEST(MessagesLanguage, NoticesOfALongWaitSpeakTheLocalesLanguage) {
 
     // Another candidate's run holds the rebuild's lock at the end marker.
     DataDirectory dir;
-    const int held = open((dir.Path() / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    const int held = open((dir.Path() / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(fchmod(held, 0600), 0);  // as the program makes it beside a 0644 register
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
