@@ -1,6 +1,7 @@
 // The test run: the four sections in their order, then the totals, the
 // register, the result screen and the new ranking.
 #include "flow/program.hpp"
+#include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/ranking.hpp"
 #include "records/register.hpp"
@@ -59,17 +60,29 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
   console.SetTextColor(Colour::White);
   records::PendingAppend registered = RegisterCandidate(state, ranking.DataDirectory(), console);
   console.WriteLine();
-  // The line goes to the disk while the ranking is read, and is there
-  // before anything of the rank is shown.
-  state.rankPosition = records::ComputeRankPosition(ranking, state.totalScore, StopsOf(console),
-                                                    [&registered] { registered.Finish(); });
-  registered.Finish();
-  console.SetTextColor(Colour::Black);
-  results::ShowResults(state, console, printer,
-                       [&ranking, &console] { return records::LoadRanking(ranking, StopsOf(console)); });
-  console.ClearScreen();
-  state.totalScore = -1;  // the number of the end-marker line
-  return AppendEndMarker(state, ranking, console);
+  // From the moment the candidate's line is on the disk, a failure must say
+  // that the result is kept: taking the test again would count it twice.
+  bool recorded = false;
+  const auto finishRegistering = [&registered, &recorded] {
+    registered.Finish();
+    recorded = true;
+  };
+  try {
+    // The line goes to the disk while the ranking is read, and is there
+    // before anything of the rank is shown.
+    state.rankPosition =
+        records::ComputeRankPosition(ranking, state.totalScore, StopsOf(console), finishRegistering);
+    finishRegistering();
+    console.SetTextColor(Colour::Black);
+    results::ShowResults(state, console, printer,
+                         [&ranking, &console] { return records::LoadRanking(ranking, StopsOf(console)); });
+    console.ClearScreen();
+    state.totalScore = -1;  // the number of the end-marker line
+    return AppendEndMarker(state, ranking, console);
+  } catch (RunError& error) {
+    if (recorded) error.SetResultRecorded();
+    throw;
+  }
 }
 
 TestOutcome RunTest(RunState& state, records::Ranking& ranking, terminal::Console& console,

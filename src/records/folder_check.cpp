@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "mvz/run_error.hpp"
@@ -14,6 +15,8 @@
 #include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
 #include "records/register.hpp"
+#include "system/file_attributes.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -34,6 +37,12 @@ void CheckLockFileName(int dataDirectory) {
   throw system::FileError(system::OpenErrorCode(lookup.error, ErrorCode::DiskRead), dataDirectory, LockFileName,
                           lookup.error);
 }
+
+// The descriptors the records open at once beyond those a run holds when it
+// is checked here, at their most (the rebuild: the register for its end
+// marker and for counting, the lock file, the new ranking, the folder for
+// its flush, and the lookups on the way, each a folder and a file).
+constexpr int DescriptorsTheRecordsNeed = 4;
 
 }  // namespace
 
@@ -61,11 +70,24 @@ void CheckFolderCanRecord(const Ranking& found) {
                      static_cast<unsigned>(ranking.found.st_uid)));
   }
   if (!system::MayAccess(state.startUpFile.Get(), W_OK)) {
+    if (const auto attribute = system::AttributeOf(folder, ranking.name); attribute != system::FileAttribute::None) {
+      Refuse(where + ": " +
+             (attribute == system::FileAttribute::Immutable
+                  ? Translated("it has the immutable attribute, so the ranking cannot be replaced; only root can "
+                               "take it off (chattr -i)")
+                  : Translated("it has the append-only attribute, so the ranking cannot be replaced; only root "
+                               "can take it off (chattr -a)")));
+    }
     Refuse(where + ": " +
            Translated("the ranking is read-only for this user; make it writable (chmod 664) to take the test "
                       "here"));
   }
   CheckLockFileName(state.dataDirectory);
+  // A limit of open files too low for the end of the run is said now, not
+  // after four sections.
+  if (!system::DescriptorsLeft(DescriptorsTheRecordsNeed)) {
+    throw system::FileError(ErrorCode::TooManyOpenFiles, state.dataDirectory, RegisterFileName, EMFILE);
+  }
 }
 
 }  // namespace mvz::records

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace mvz::system {
 
 bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
@@ -30,6 +32,23 @@ bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
 bool SetBlocksAside(int fd, off_t offset, off_t length) {
   return fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) == 0 || errno == EOPNOTSUPP || errno == ENOSYS ||
          errno == EINTR;
+}
+
+bool DescriptorsLeft(int count) {
+  std::vector<int> taken;
+  taken.reserve(static_cast<std::size_t>(count));
+  bool left = true;
+  for (int i = 0; i < count && left; ++i) {
+    // A copy of descriptor 0, which is always open by the time a run begins.
+    const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      left = false;
+    } else {
+      taken.push_back(fd);
+    }
+  }
+  for (const int fd : taken) close(fd);
+  return left;
 }
 
 bool SyncToDisk(int fd) {

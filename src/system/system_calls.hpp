@@ -37,6 +37,10 @@ bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std:
 // failure (ENOSPC, EDQUOT, ...).
 bool SetBlocksAside(int fd, off_t offset, off_t length);
 
+// True when `count` more descriptors could be opened now (the limit of open
+// files leaves room for them); they are tried for and given back at once.
+bool DescriptorsLeft(int count);
+
 // Flushes the file (or folder) open as `fd` to the disk. False, with errno
 // set, when that fails.
 bool SyncToDisk(int fd);

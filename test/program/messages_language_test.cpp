@@ -90,14 +90,18 @@ TEST(MessagesLanguage, FailureLinesSpeakTheLocalesLanguage) {
        "comece um novo par numa pasta vazia com 'mvz --new'\n"},
       {"a damaged register line", [](auto& d) { d.Write("MVZ.DAD", "-1       \r\nabc\r\n"); },
        Typed(RoadOf(Answers{})), {}, 106,
-       "mvz: MVZ.DAD line 2: \"abc\" is not a number; mend or remove that line\n",
-       "mvz: MVZ.DAD linha 2: \"abc\" nao e um numero; corrija ou remova essa linha\n"},
+       "mvz: MVZ.DAD line 2: \"abc\" is not a number; mend or remove that line; the result is recorded in "
+       "MVZ.DAD; the next test brings the ranking up to date\n",
+       "mvz: MVZ.DAD linha 2: \"abc\" nao e um numero; corrija ou remova essa linha; o resultado está gravado em "
+       "MVZ.DAD; o próximo teste atualiza o ranking\n"},
       {"the input ended", {}, "2\n", {}, 100,
        "mvz: the keyboard input ended before the quiz did; every answer is a line ended with Enter\n",
        "mvz: a entrada do teclado terminou antes do teste; cada resposta e uma linha terminada com Enter\n"},
       {"a printer that cannot be opened", {}, Typed(RoadOf(printing)), {"MVZ_PRINTER=/nonexistent/LPT1"}, 160,
-       ", or set MVZ_PRINTER to a printer or file\n",
-       ", ou indique em MVZ_PRINTER uma impressora ou arquivo\n"},
+       ", or set MVZ_PRINTER to a printer or file; the result is recorded in MVZ.DAD; the next test brings the "
+       "ranking up to date\n",
+       ", ou indique em MVZ_PRINTER uma impressora ou arquivo; o resultado está gravado em MVZ.DAD; o próximo "
+       "teste atualiza o ranking\n"},
   };
   const CompiledLocale brazil("pt_BR.UTF-8");
   for (const Case& c : cases) {

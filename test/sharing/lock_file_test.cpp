@@ -6,6 +6,8 @@
 // status 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
+#include "data_directory.hpp"
 #include "sharing_scene.hpp"
 #include "throwaway_users.hpp"
 
@@ -159,6 +162,169 @@ TEST(LockFile, WhatOthersPlantAtItsNameChangesNoFileAndStopsNoTest) {
   for (const LockFileCase& c : cases) {
     SCOPED_TRACE(c.what);
     RunLockFileCase(c, users);
+  }
+}
+
+// Runs `command` through the shell; true when it succeeded.
+bool Shell(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// For RunWithPipes: the program started under strace, which makes the calls
+// on MVZ.LCK fail as `inject` says (strace's -e inject).
+std::function<void()> UnderStrace(const std::string& inject) {
+  return [inject] {
+    const std::string program = ProgramPath();
+    execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-P", "MVZ.LCK", "-e", inject.c_str(),
+          program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  };
+}
+
+constexpr std::string_view Recorded = "the result is recorded in MVZ.DAD";
+constexpr std::string_view TakeItAgain = "take the test again";
+
+// A failure at the lock file that is neither a lock held nor a lock file
+// that cannot be trusted is said as itself, with its run-time error, after
+// the result is recorded; never as "busy". Each call on the lock file fails
+// in turn: the lookup at start-up, the lookup at the rebuild, the making of
+// the lock file.
+TEST(LockFile, AFailureAtItIsSaidAsItselfNotAsBusy) {
+  if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
+  const struct {
+    const char* what;
+    std::string inject;
+    int status;
+    std::string reason;
+    bool recorded;  // false: said before the first section
+  } cases[] = {
+      {"EIO at the lookup at start-up", "inject=openat:error=EIO:when=1", 100, "Input/output error", false},
+      {"EIO at the lookup at the rebuild", "inject=openat:error=EIO:when=2", 101, "Input/output error", true},
+      {"EMFILE at the lookup at the rebuild", "inject=openat:error=EMFILE:when=2", 4, "Too many open files", true},
+      // No block or no inode left: the kernel says ENOSPC for either.
+      {"ENOSPC at the making", "inject=openat:error=ENOSPC:when=3", 101, "No space left on device", true},
+      {"EIO at the making", "inject=openat:error=EIO:when=3", 101, "Input/output error", true},
+      {"EMFILE at the making", "inject=openat:error=EMFILE:when=3", 4, "Too many open files", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirectory directory;
+    const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, UnderStrace(c.inject));
+    EXPECT_EQ(end.exitStatus, c.status) << end.errors;
+    EXPECT_NE(end.errors.find("mvz: MVZ.LCK in"), std::string::npos) << end.errors;
+    EXPECT_NE(end.errors.find(c.reason), std::string::npos) << end.errors;
+    EXPECT_EQ(end.output.find(RankingLeftNotice), std::string::npos) << "not busy";
+    EXPECT_EQ(end.errors.find(TakeItAgain), std::string::npos) << end.errors;
+    if (c.recorded) {
+      EXPECT_NE(end.errors.find(Recorded), std::string::npos) << end.errors;
+      EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate + Marker);
+    } else {
+      EXPECT_EQ(end.output.find("LOGICA"), std::string::npos) << "refused before the first section";
+      EXPECT_EQ(directory.Read("MVZ.DAD"), Start);
+    }
+    EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
+  }
+}
+
+// Under any limit of open files, a run either ends with run-time error 4
+// before the first section or records and ranks the test: never error 4
+// once the four sections are done.
+TEST(DescriptorLimit, IsSaidBeforeTheFirstSectionOrTheRunGoesThrough) {
+  bool refused = false;
+  bool completed = false;
+  for (rlim_t limit = 4; limit <= 24; ++limit) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    DataDirectory directory;
+    const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, [limit] {
+      const rlimit files{limit, limit};
+      setrlimit(RLIMIT_NOFILE, &files);
+    });
+    if (end.exitStatus == 4) {
+      refused = true;
+      EXPECT_EQ(end.output.find("LOGICA"), std::string::npos) << "error 4 after the first section";
+      EXPECT_EQ(directory.Read("MVZ.DAD"), Start);
+    } else {
+      completed = true;
+      EXPECT_EQ(end.exitStatus, 0) << end.errors;
+      EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate + Marker);
+      EXPECT_EQ(directory.Read("MVZ.SAI"), RankingAfter);
+    }
+    EXPECT_EQ(directory.Read("MVZ.SAI"), completed ? RankingAfter : StartRanking);
+  }
+  EXPECT_TRUE(refused && completed) << "the limits tried cover both ends";
+}
+
+// For RunWithPipes: the program under strace, failing its system calls as
+// `inject` says, whatever file they are on.
+std::function<void()> EveryCallUnderStrace(const std::string& inject) {
+  return [inject] {
+    const std::string program = ProgramPath();
+    execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-e", inject.c_str(), program.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  };
+}
+
+// The disk full once the candidate's line is there: the end marker's room
+// is refused. The result is recorded, and the message says so.
+TEST(AfterTheResultIsRecorded, AFullDiskSaysTheResultIsKept) {
+  if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
+  DataDirectory directory;
+  // The first setting aside of blocks is the candidate line's, the second
+  // the end marker's.
+  const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {},
+                                    EveryCallUnderStrace("inject=fallocate:error=ENOSPC:when=2+"));
+  EXPECT_EQ(end.exitStatus, 101) << end.errors;
+  EXPECT_NE(end.errors.find("No space left on device"), std::string::npos) << end.errors;
+  EXPECT_NE(end.errors.find(Recorded), std::string::npos) << end.errors;
+  EXPECT_EQ(end.errors.find(TakeItAgain), std::string::npos) << end.errors;
+  EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate);
+  EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
+}
+
+// Once the candidate's line is in the register, every failure says that the
+// result is recorded, names its real cause, and never asks for the test
+// again (doing so would count the result twice). An immutable ranking is
+// seen before the first section, and named as such.
+TEST(AfterTheResultIsRecorded, FailuresSaySoAndNameTheirCause) {
+  if (geteuid() != 0) GTEST_SKIP() << "chattr needs root";
+  {
+    DataDirectory probe;
+    if (!Shell("chattr +a '" + (probe.Path() / "MVZ.SAI").string() + "'")) {
+      GTEST_SKIP() << "this file system has no append-only attribute (chattr)";
+    }
+    Shell("chattr -a '" + (probe.Path() / "MVZ.SAI").string() + "'");
+  }
+  const struct {
+    const char* what;
+    std::string attribute;
+    int status;
+    std::string cause;
+    bool recorded;
+  } cases[] = {
+      {"append-only ranking", "+a", 5, "append-only attribute", true},
+      {"immutable ranking", "+i", 5, "immutable attribute", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirectory directory;
+    const std::string ranking = (directory.Path() / "MVZ.SAI").string();
+    ASSERT_TRUE(Shell("chattr " + c.attribute + " '" + ranking + "'"));
+    const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})));
+    Shell("chattr -a -i '" + ranking + "'");
+    EXPECT_EQ(end.exitStatus, c.status) << end.errors;
+    EXPECT_NE(end.errors.find(c.cause), std::string::npos) << end.errors;
+    EXPECT_EQ(end.errors.find(TakeItAgain), std::string::npos) << end.errors;
+    EXPECT_EQ(end.errors.find("you need read and write access"), std::string::npos) << end.errors;
+    EXPECT_EQ(end.errors.find("chmod"), std::string::npos) << end.errors;
+    if (c.recorded) {
+      EXPECT_NE(end.errors.find(Recorded), std::string::npos) << end.errors;
+      EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate + Marker);
+    } else {
+      EXPECT_EQ(directory.Read("MVZ.DAD"), Start);
+    }
+    EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
   }
 }
 

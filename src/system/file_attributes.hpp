@@ -1,0 +1,17 @@
+// The attributes of a file that no permission overrides (chattr +a, +i):
+// they make a write or a replacement fail with EPERM even for the file's
+// owner, and a message then names them rather than a permission.
+#pragma once
+
+#include <string_view>
+
+namespace mvz::system {
+
+enum class FileAttribute { None, AppendOnly, Immutable };
+
+// The attribute of the regular file `name` in `folder` (an open folder or
+// AT_FDCWD), looked up without following a link; nothing but a regular file
+// is ever opened for it. None when it has neither, or it cannot be told.
+FileAttribute AttributeOf(int folder, std::string_view name);
+
+}  // namespace mvz::system
