@@ -42,6 +42,7 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
     engine::Engine& engine = state.Engine();
     const engine::RegisterCounts counts =
         engine.CountRegister({current.Get(), folder, RegisterFileName}, stop, [&marker] { marker.Finish(); });
+    RemoveLeftoverRankings(state.place);
     WriteNewRanking(engine, counts, state.place, folder, stop);
   }
   // Nothing of it is kept past the last pass of the run.
