@@ -39,7 +39,10 @@ records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, ter
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state));
+  // Only a register that ends in a DOS end mark waits, for the lock its cut
+  // takes.
+  terminal::SlowWait slow(console, LockNotice());
+  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state), PausesOf(slow));
 }
 
 TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console) {

@@ -19,7 +19,7 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
   const int folder = state.dataDirectory;
   {
     PendingAppend marker =
-        StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine);
+        StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine, busy);
     // The end marker is on its way to the disk whatever happens at the lock
     // file: a failure there is said only once the marker is there.
     const RebuildLock lock = [&] {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -64,8 +65,10 @@ class PendingAppend {
 
 // Appends the candidate line to the file that is the register at that
 // moment (a register saved by an editor meanwhile keeps every line), whole,
-// without waiting for any lock; it is on the disk once the append is
-// finished.
-PendingAppend AppendCandidate(int dataDirectory, std::string_view line);
+// without waiting for any lock but the rebuild's, and that only to cut the
+// register at a DOS end mark (`busy` pausing while another run holds it);
+// it is on the disk once the append is finished.
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line,
+                              const std::function<void(int pauseMs)>& busy = {});
 
 }  // namespace mvz::records
