@@ -53,7 +53,12 @@ TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal
   terminal::SlowWait slow(console, LockNotice());
   const records::RebuildOutcome rebuilt = records::AppendEndMarkerAndRebuildRanking(
       ranking, records::EndMarkerLineOf(state.totalScore), PausesOf(slow), StopsOf(console));
-  return rebuilt == records::RebuildOutcome::Rebuilt ? TestOutcome::Ranked : TestOutcome::RankingLeftForTheNextTest;
+  switch (rebuilt) {
+    case records::RebuildOutcome::Rebuilt: return TestOutcome::Ranked;
+    case records::RebuildOutcome::LeftForTheNextTest: return TestOutcome::RankingLeftForTheNextTest;
+    case records::RebuildOutcome::LeftForAnUnusableLockFile: return TestOutcome::RankingLeftForAnUnusableLockFile;
+  }
+  return TestOutcome::RankingLeftForTheNextTest;
 }
 
 TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::Console& console,

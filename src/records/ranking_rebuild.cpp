@@ -32,7 +32,8 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
     }();
     if (!lock.Held()) {
       marker.Finish();
-      return RebuildOutcome::LeftForTheNextTest;
+      return lock.State() == LockState::Untrusted ? RebuildOutcome::LeftForAnUnusableLockFile
+                                                  : RebuildOutcome::LeftForTheNextTest;
     }
     // The register as it is by now, whoever appended or replaced it
     // meanwhile, counted while the end marker goes to the disk: no new

@@ -1,8 +1,6 @@
 #include "records/rebuild_lock.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
+#include "system/data_file_names.hpp"
+#include "system/file_attributes.hpp"
 #include "system/file_error.hpp"
 #include "system/file_lookup.hpp"
 #include "system/system_calls.hpp"
@@ -34,29 +35,6 @@ flock WholeFileWriteLock() {
   lock.l_len = 0;  // to the end, however long the file grows
   lock.l_pid = 0;  // required for open-file-description locks
   return lock;
-}
-
-// True when `user` belongs to `group`, by the user database.
-bool MemberOf(uid_t user, gid_t group) {
-  std::array<char, 16384> text{};
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(user, &entry, text.data(), text.size(), &found) != 0 || found == nullptr) return false;
-  if (entry.pw_gid == group) return true;
-  std::array<gid_t, 1024> groups{};
-  int count = static_cast<int>(groups.size());
-  if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
-  return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-}
-
-// Whether `user` may write a file with `status`, by its bits, as the kernel
-// decides it: the owner's bits for its owner, the group's for a member, the
-// others' for everyone else.
-bool MayWriteByBits(uid_t user, const struct stat& status) {
-  if (user == 0) return true;
-  if (user == status.st_uid) return (status.st_mode & S_IWUSR) != 0;
-  if (MemberOf(user, status.st_gid)) return (status.st_mode & S_IWGRP) != 0;
-  return (status.st_mode & S_IWOTH) != 0;
 }
 
 // A failure at the lock file that is neither another run holding the lock
@@ -90,10 +68,14 @@ system::FileHandle CreateLockFile(int dataDirectory, const struct stat& register
   // Until its bits are set only this user can open it. Its group is the
   // register's where this user may give it that; otherwise its group is
   // let in nowhere.
+  // A folder shared through an access control list gives the new file the
+  // list its owner chose: the group bits are then the list's mask, and
+  // clearing them would shut out those the list lets in.
   mode_t mode = LockFileModeFor(registerStatus.st_mode);
   const struct stat made = system::StatusOf({file.Get(), dataDirectory, LockFileName});
   if (made.st_gid != registerStatus.st_gid &&
-      fchown(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) != 0) {
+      fchown(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) != 0 &&
+      !system::HasAccessControlList(file.Get())) {
     mode &= ~static_cast<mode_t>(0070);
   }
   if (fchmod(file.Get(), mode) != 0) {
@@ -126,9 +108,11 @@ OpenedLockFile OpenLockFile(int dataDirectory, const struct stat& registerStatus
     }
     const system::FoundFile& found = *lookup.found;
     if (found.link || !S_ISREG(found.status.st_mode) || found.status.st_nlink != 1 ||
-        !LockFileFlaw(found.status, registerStatus).empty()) {
+        !LockFileFlaw(found.status, registerStatus, system::HasAccessControlList(found.file.Get())).empty()) {
       return Untrusted();
     }
+    // Whether this user may use it is the kernel's to tell (its groups now,
+    // access control lists): the open itself asks.
     system::FileHandle file(system::OpenFound(found, O_RDWR));
     if (!file.IsOpen()) {
       const int error = errno;
@@ -170,22 +154,72 @@ mode_t LockFileModeFor(mode_t registerMode) {
   return mode;
 }
 
-std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus) {
+std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus, bool lockHasAcl) {
   std::array<char, 16> mode{};
   std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(lock.st_mode & 07777));
-  if (!MayWriteByBits(lock.st_uid, registerStatus)) {
-    return Formatted(Translated("it belongs to uid %u, who may not write MVZ.DAD"),
-                     static_cast<unsigned>(lock.st_uid));
-  }
+  // The others' bits are theirs whatever list the file carries.
   if ((lock.st_mode & 0006) != 0 && (registerStatus.st_mode & S_IWOTH) == 0) {
     return Formatted(Translated("anyone may open it (mode %s)"), mode.data());
   }
-  if ((lock.st_mode & 0060) != 0 &&
+  // Without a list, the group bits are the owning group's own.
+  if (!lockHasAcl && (lock.st_mode & 0060) != 0 &&
       ((registerStatus.st_mode & S_IWGRP) == 0 || lock.st_gid != registerStatus.st_gid)) {
     return Formatted(Translated("its group (gid %u, mode %s) may open it but not write MVZ.DAD"),
                      static_cast<unsigned>(lock.st_gid), mode.data());
   }
   return {};
+}
+
+std::string UnusableLockFileNote(int dataDirectory) {
+  const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
+  std::string why;
+  std::optional<uid_t> owner;
+  if (lookup.foreignLinkOwner) {
+    why = Formatted(Translated("a symbolic link of another user (uid %u)"),
+                    static_cast<unsigned>(*lookup.foreignLinkOwner));
+    owner = lookup.foreignLinkOwner;
+  } else if (!lookup.found) {
+    return {};  // gone by now: the next test makes a new one
+  } else {
+    const system::FoundFile& found = *lookup.found;
+    owner = found.link ? found.link->st_uid : found.status.st_uid;
+    if (found.link) {
+      why = Translated("a symbolic link");
+    } else if (!S_ISREG(found.status.st_mode)) {
+      why = Translated("not a regular file");
+    } else if (found.status.st_nlink != 1) {
+      why = Translated("another name of a file that has more (a hard link)");
+    } else {
+      const system::Lookup register_ = system::LookUpOnce(dataDirectory, system::RegisterFileName);
+      const std::string flaw =
+          register_.found
+              ? LockFileFlaw(found.status, register_.found->status, system::HasAccessControlList(found.file.Get()))
+              : std::string();
+      why = !flaw.empty() ? flaw : std::string(Translated("a file this user may not open for writing, or lock"));
+    }
+  }
+  // Who may remove it, as the kernel decides: anyone who may write the
+  // folder, but in a sticky folder only the file's owner, the folder's, and
+  // root.
+  struct stat folder {};
+  if (fstatat(dataDirectory, ".", &folder, 0) != 0) folder.st_mode = 0;
+  const uid_t me = geteuid();
+  const bool sticky = (folder.st_mode & S_ISVTX) != 0;
+  std::string who;
+  if (faccessat(dataDirectory, ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+      (!sticky || me == 0 || me == folder.st_uid || (owner && *owner == me))) {
+    who = Translated("you may remove it yourself (rm MVZ.LCK) while no test is running; a rebuild makes a new one");
+  } else if (sticky) {
+    who = Formatted(Translated("only its owner (uid %u), the folder's owner (uid %u) or root may remove it; a "
+                               "rebuild then makes a new one"),
+                    static_cast<unsigned>(owner.value_or(0)), static_cast<unsigned>(folder.st_uid));
+  } else {
+    who = Translated("whoever may write the folder may remove it; a rebuild then makes a new one");
+  }
+  return system::FileInFolder(LockFileName, dataDirectory) + ": " +
+         Formatted(Translated("cannot serve as the ranking's lock file (%s); the result is recorded, and the "
+                              "ranking waits for a test after it is removed: %s"),
+                   why.c_str(), who.c_str());
 }
 
 RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, const BusyWait& busy,

@@ -40,11 +40,15 @@ inline constexpr int LockPatienceMs = 3000;
 // others.
 mode_t LockFileModeFor(mode_t registerMode);
 
-// Empty when a lock file with the status `lock` can be opened by nobody but
-// those who may write the register with the status `registerStatus` (its
-// owner may write the register, and its bits open it to no class that may
-// not); otherwise what is wrong with it, for a message.
-std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus);
+// Empty when a lock file with the status `lock` lets in nobody who may not
+// write the register with the status `registerStatus`, as far as its bits
+// tell: its others' bits give nothing the register's do not, and, unless it
+// carries an access control list (`lockHasAcl`, whose mask its group bits
+// then are), its group bits give nothing to a group that may not write the
+// register. Otherwise what is wrong with it, for a message. Its owner is
+// not asked after: whoever it is, what they could do with it is hold the
+// ranking up, as anything put at its name could.
+std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus, bool lockHasAcl = false);
 
 // How a try for the lock ended.
 enum class LockState {

@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <string>
 
@@ -28,6 +29,11 @@ FileAttribute AttributeOf(int folder, std::string_view name) {
   if ((flags & FS_IMMUTABLE_FL) != 0) return FileAttribute::Immutable;
   if ((flags & FS_APPEND_FL) != 0) return FileAttribute::AppendOnly;
   return FileAttribute::None;
+}
+
+bool HasAccessControlList(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return getxattr(self.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
 }
 
 }  // namespace mvz::system

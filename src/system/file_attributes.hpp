@@ -14,4 +14,9 @@ enum class FileAttribute { None, AppendOnly, Immutable };
 // is ever opened for it. None when it has neither, or it cannot be told.
 FileAttribute AttributeOf(int folder, std::string_view name);
 
+// True when the file open as `fd` (O_PATH will do) carries an access
+// control list: its group bits are then the list's mask, and who may open
+// it is for the kernel to tell, not the bits.
+bool HasAccessControlList(int fd);
+
 }  // namespace mvz::system

@@ -131,9 +131,11 @@ TEST(RebuildLock, LockFileLetsInOnlyThoseWhoMayWriteTheRegister) {
   }
 }
 
-// What makes a lock file found in the folder unfit: an owner who may not
-// write the register (who could always open their own file), or bits that
-// let in a class that may not.
+// What makes a lock file found in the folder unfit: bits that let in a
+// class that may not write the register. Its owner is not asked after (the
+// user database is not the kernel: a member who left the group, a folder
+// shared through an access control list), and the group bits of a file with
+// such a list are its mask, not its group's.
 TEST(RebuildLock, LockFileFlaws) {
   struct stat register_ {};
   register_.st_uid = 0;
@@ -146,17 +148,20 @@ TEST(RebuildLock, LockFileFlaws) {
     gid_t group;
     mode_t mode;
     mode_t registerMode;
+    bool acl;
     bool fit;
   } cases[] = {
-      {"root's, for the group", 0, 0, 0660, 0664, true},
-      {"root's, owner only", 0, 0, 0600, 0664, true},
-      {"open to anyone, register not world-writable", 0, 0, 0666, 0664, false},
-      {"readable by anyone", 0, 0, 0664, 0664, false},
-      {"open to anyone, register world-writable", 0, 0, 0666, 0666, true},
-      {"another group than the register's", 0, 4'000'000'000U, 0660, 0664, false},
-      {"for the group, register not group-writable", 0, 0, 0660, 0644, false},
-      {"a stranger's, who may not write the register", Stranger, 0, 0600, 0664, false},
-      {"a stranger's, register world-writable", Stranger, 0, 0600, 0666, true},
+      {"root's, for the group", 0, 0, 0660, 0664, false, true},
+      {"root's, owner only", 0, 0, 0600, 0664, false, true},
+      {"open to anyone, register not world-writable", 0, 0, 0666, 0664, false, false},
+      {"readable by anyone", 0, 0, 0664, 0664, false, false},
+      {"open to anyone, register world-writable", 0, 0, 0666, 0666, false, true},
+      {"another group than the register's", 0, 4'000'000'000U, 0660, 0664, false, false},
+      {"for the group, register not group-writable", 0, 0, 0660, 0644, false, false},
+      {"another group, with an access control list", 0, 4'000'000'000U, 0660, 0660, true, true},
+      {"open to anyone, with an access control list", 0, 4'000'000'000U, 0606, 0660, true, false},
+      {"a stranger's, owner only", Stranger, 0, 0600, 0664, false, true},
+      {"a stranger's, for the group", Stranger, 0, 0660, 0664, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,7 +170,7 @@ TEST(RebuildLock, LockFileFlaws) {
     lock.st_gid = c.group;
     lock.st_mode = S_IFREG | c.mode;
     register_.st_mode = S_IFREG | c.registerMode;
-    EXPECT_EQ(LockFileFlaw(lock, register_).empty(), c.fit) << LockFileFlaw(lock, register_);
+    EXPECT_EQ(LockFileFlaw(lock, register_, c.acl).empty(), c.fit) << LockFileFlaw(lock, register_, c.acl);
   }
 }
 

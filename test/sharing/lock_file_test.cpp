@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,6 +66,12 @@ void BystanderUntouched(const Bystander& file) {
   EXPECT_EQ(ReadPath(file.path), file.bytes);
 }
 
+// Runs `command` through the shell; true when it succeeded.
+bool Shell(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // What stands at MVZ.LCK before the run.
 enum class AtTheLockName {
   HardLinkToCandidatesFile,  // by the second member, to a 0664 group file of the candidate's
@@ -80,6 +87,14 @@ struct LockFileCase {
   AtTheLockName planted;
   mode_t registerSwappedFor = 0;  // the register replaced by a copy of this mode first, if not 0
 };
+
+// Who the standard-error line says may remove what was planted: in a sticky
+// folder only its owner, the folder's owner (root here) and root.
+std::string RemovableBy(const LockFileCase& c) {
+  const bool outsiders = c.planted == AtTheLockName::OutsidersEmptyFile || c.planted == AtTheLockName::OutsidersFifo;
+  return outsiders ? "only its owner (uid 65534), the folder's owner (uid 0) or root may remove it"
+                   : "you may remove it yourself (rm MVZ.LCK)";
+}
 
 void RunLockFileCase(const LockFileCase& c, const ThrowawayUsers& users) {
   SharedFolder folder(c.kind, users.First());
@@ -127,6 +142,9 @@ void RunLockFileCase(const LockFileCase& c, const ThrowawayUsers& users) {
                                     rootTakesTheTest ? std::function<void()>{} : StartAs(users.First()));
   EXPECT_EQ(end.exitStatus, 0) << end.errors;
   EXPECT_NE(end.output.find(RankingLeftNotice), std::string::npos) << "the closing screen's notice";
+  EXPECT_TRUE(end.errors.starts_with("mvz: MVZ.LCK in ")) << end.errors;
+  EXPECT_NE(end.errors.find("cannot serve as the ranking's lock file"), std::string::npos) << end.errors;
+  EXPECT_NE(end.errors.find(RemovableBy(c)), std::string::npos) << end.errors;
   EXPECT_EQ(folder.Read("MVZ.DAD"), Start + Candidate + Marker) << "the result is recorded";
   EXPECT_EQ(folder.Read("MVZ.SAI"), StartRanking) << "the ranking is left to the next test";
   if (bystander) BystanderUntouched(*bystander);
@@ -165,10 +183,61 @@ TEST(LockFile, WhatOthersPlantAtItsNameChangesNoFileAndStopsNoTest) {
   }
 }
 
-// Runs `command` through the shell; true when it succeeded.
-bool Shell(const std::string& command) {
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// A lock file the kernel lets the candidates use is used, whatever the user
+// database says of its owner: one a former member made (its owner no longer
+// in the group, which only the database could tell), and one made in a
+// folder shared through an access control list, where its group bits are
+// the list's mask. Two tests, by the two members in turn: both ranked.
+TEST(LockFile, OneTheKernelLetsTheCandidatesUseIsUsed) {
+  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
+  const ThrowawayUsers users;
+  const std::string twoTests = " 1 114\r\n 2 114\r\n 3 -1\r\n 4 -1\r\n";
+  {
+    SCOPED_TRACE("a former member's lock file");
+    SharedFolder folder(SharedKind::GroupFolder, users.First());
+    const std::string lock = (folder / "MVZ.LCK").string();
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    ASSERT_GE(fd, 0);
+    // Made as the program makes it, by someone no longer in the group.
+    ASSERT_EQ(fchown(fd, Outsider.uid, users.Group()), 0);
+    ASSERT_EQ(fchmod(fd, 0660), 0);
+    close(fd);
+    for (const Account* who : {&users.First(), &users.Second()}) {
+      const Finished end = RunWithPipes(folder.Path(), AsTyped(RoadOf(Answers{})), {}, StartAs(*who));
+      EXPECT_EQ(end.exitStatus, 0) << end.errors;
+      EXPECT_EQ(end.output.find(RankingLeftNotice), std::string::npos) << "ranked, not left";
+      EXPECT_EQ(end.errors, "");
+    }
+    EXPECT_EQ(folder.Read("MVZ.SAI"), twoTests);
+  }
+  {
+    SCOPED_TRACE("a folder shared through an access control list");
+    if (!Shell("command -v setfacl")) GTEST_SKIP() << "needs setfacl (Debian's acl package)";
+    SharedFolder folder(SharedKind::GroupFolder, users.First());
+    // root's folder, 0770, open to the two members by name only; the data
+    // files root's, of root's group, given to them the same way.
+    const auto shared = folder.Path();
+    ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0770), 0);
+    const std::string names = "u:" + users.First().name + ":rwx,u:" + users.Second().name + ":rwx";
+    const std::string defaults = "d:u:" + users.First().name + ":rw,d:u:" + users.Second().name + ":rw";
+    if (!Shell("setfacl -m " + names + "," + defaults + " '" + shared.string() + "'")) {
+      GTEST_SKIP() << "this file system keeps no access control lists";
+    }
+    for (const char* name : {"MVZ.DAD", "MVZ.SAI"}) {
+      const std::string path = (shared / name).string();
+      ASSERT_EQ(chown(path.c_str(), 0, 0), 0);
+      ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+      ASSERT_TRUE(Shell("setfacl -m u:" + users.First().name + ":rw,u:" + users.Second().name + ":rw '" + path + "'"));
+    }
+    for (const Account* who : {&users.First(), &users.Second()}) {
+      const Finished end = RunWithPipes(folder.Path(), AsTyped(RoadOf(Answers{})), {}, StartAs(*who));
+      EXPECT_EQ(end.exitStatus, 0) << end.errors;
+      EXPECT_EQ(end.output.find(RankingLeftNotice), std::string::npos) << "ranked, not left";
+      EXPECT_EQ(end.errors, "");
+    }
+    EXPECT_EQ(folder.Read("MVZ.SAI"), twoTests);
+  }
 }
 
 // For RunWithPipes: the program started under strace, which makes the calls
