@@ -9,8 +9,10 @@
 // can open at all: its permission bits give read and write to the classes of
 // users that may write the register and nothing to anyone else (0660 where
 // the register is 0664), in the register's group. Someone who may only read
-// the register can therefore neither hold the lock nor keep the lock file
-// from being opened.
+// the register can therefore not hold the lock. The lock file is made once,
+// by whichever run finds none, and never changed afterwards by anyone's
+// run: what stands at its name may be a name of someone's own file. Nothing
+// put there stops a test; at worst the ranking waits for a later one.
 #pragma once
 
 #include <sys/stat.h>

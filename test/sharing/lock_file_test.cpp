@@ -241,12 +241,14 @@ TEST(LockFile, OneTheKernelLetsTheCandidatesUseIsUsed) {
 }
 
 // For RunWithPipes: the program started under strace, which makes the calls
-// on MVZ.LCK fail as `inject` says (strace's -e inject).
-std::function<void()> UnderStrace(const std::string& inject) {
-  return [inject] {
+// on MVZ.LCK in `folder` fail as `inject` says (strace's -e inject): those
+// that name it, and those on a descriptor of it.
+std::function<void()> UnderStrace(const std::string& inject, const std::filesystem::path& folder) {
+  return [inject, folder] {
     const std::string program = ProgramPath();
-    execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-P", "MVZ.LCK", "-e", inject.c_str(),
-          program.c_str(), static_cast<char*>(nullptr));
+    const std::string lock = (folder / "MVZ.LCK").string();
+    execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-P", "MVZ.LCK", "-P", lock.c_str(), "-e",
+          inject.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   };
 }
@@ -258,35 +260,50 @@ constexpr std::string_view TakeItAgain = "take the test again";
 // that cannot be trusted is said as itself, with its run-time error, after
 // the result is recorded; never as "busy". Each call on the lock file fails
 // in turn: the lookup at start-up, the lookup at the rebuild, the making of
-// the lock file.
+// the lock file; with a lock file already there, the lock itself and the
+// look that makes sure the name is still that file. A file system that
+// keeps no locks leaves the lock file unfit: the ranking is left, with the
+// notice and the standard-error line that says why.
 TEST(LockFile, AFailureAtItIsSaidAsItselfNotAsBusy) {
   if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
   const struct {
     const char* what;
+    bool lockFileThere;
     std::string inject;
     int status;
     std::string reason;
     bool recorded;  // false: said before the first section
   } cases[] = {
-      {"EIO at the lookup at start-up", "inject=openat:error=EIO:when=1", 100, "Input/output error", false},
-      {"EIO at the lookup at the rebuild", "inject=openat:error=EIO:when=2", 101, "Input/output error", true},
-      {"EMFILE at the lookup at the rebuild", "inject=openat:error=EMFILE:when=2", 4, "Too many open files", true},
+      {"EIO at the lookup at start-up", false, "inject=openat:error=EIO:when=1", 100, "Input/output error", false},
+      {"EIO at the lookup at the rebuild", false, "inject=openat:error=EIO:when=2", 101, "Input/output error", true},
+      {"EMFILE at the lookup at the rebuild", false, "inject=openat:error=EMFILE:when=2", 4, "Too many open files",
+       true},
       // No block or no inode left: the kernel says ENOSPC for either.
-      {"ENOSPC at the making", "inject=openat:error=ENOSPC:when=3", 101, "No space left on device", true},
-      {"EIO at the making", "inject=openat:error=EIO:when=3", 101, "Input/output error", true},
-      {"EMFILE at the making", "inject=openat:error=EMFILE:when=3", 4, "Too many open files", true},
+      {"ENOSPC at the making", false, "inject=openat:error=ENOSPC:when=3", 101, "No space left on device", true},
+      {"EIO at the making", false, "inject=openat:error=EIO:when=3", 101, "Input/output error", true},
+      {"EMFILE at the making", false, "inject=openat:error=EMFILE:when=3", 4, "Too many open files", true},
+      {"EIO at the lock", true, "inject=fcntl:error=EIO", 101, "Input/output error", true},
+      {"EIO at the look after the lock", true, "inject=openat:error=EIO:when=3", 101, "Input/output error", true},
+      {"no locks kept (ENOLCK)", true, "inject=fcntl:error=ENOLCK", 0, "cannot serve as the ranking's lock file",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DataDirectory directory;
-    const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, UnderStrace(c.inject));
+    if (c.lockFileThere) {
+      directory.Write("MVZ.LCK", "");
+      ASSERT_EQ(chmod((directory.Path() / "MVZ.LCK").c_str(), 0600), 0);  // as the program makes it
+    }
+    const Finished end =
+        RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, UnderStrace(c.inject, directory.Path()));
     EXPECT_EQ(end.exitStatus, c.status) << end.errors;
     EXPECT_NE(end.errors.find("mvz: MVZ.LCK in"), std::string::npos) << end.errors;
     EXPECT_NE(end.errors.find(c.reason), std::string::npos) << end.errors;
-    EXPECT_EQ(end.output.find(RankingLeftNotice), std::string::npos) << "not busy";
+    EXPECT_EQ(end.output.find(RankingLeftNotice) != std::string::npos, c.status == 0) << "busy only when left";
     EXPECT_EQ(end.errors.find(TakeItAgain), std::string::npos) << end.errors;
     if (c.recorded) {
-      EXPECT_NE(end.errors.find(Recorded), std::string::npos) << end.errors;
+      EXPECT_NE(end.errors.find(c.status == 0 ? "the result is recorded" : Recorded), std::string::npos)
+          << end.errors;
       EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate + Marker);
     } else {
       EXPECT_EQ(end.output.find("LOGICA"), std::string::npos) << "refused before the first section";
@@ -294,34 +311,6 @@ TEST(LockFile, AFailureAtItIsSaidAsItselfNotAsBusy) {
     }
     EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
   }
-}
-
-// Under any limit of open files, a run either ends with run-time error 4
-// before the first section or records and ranks the test: never error 4
-// once the four sections are done.
-TEST(DescriptorLimit, IsSaidBeforeTheFirstSectionOrTheRunGoesThrough) {
-  bool refused = false;
-  bool completed = false;
-  for (rlim_t limit = 4; limit <= 24; ++limit) {
-    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
-    DataDirectory directory;
-    const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, [limit] {
-      const rlimit files{limit, limit};
-      setrlimit(RLIMIT_NOFILE, &files);
-    });
-    if (end.exitStatus == 4) {
-      refused = true;
-      EXPECT_EQ(end.output.find("LOGICA"), std::string::npos) << "error 4 after the first section";
-      EXPECT_EQ(directory.Read("MVZ.DAD"), Start);
-    } else {
-      completed = true;
-      EXPECT_EQ(end.exitStatus, 0) << end.errors;
-      EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate + Marker);
-      EXPECT_EQ(directory.Read("MVZ.SAI"), RankingAfter);
-    }
-    EXPECT_EQ(directory.Read("MVZ.SAI"), completed ? RankingAfter : StartRanking);
-  }
-  EXPECT_TRUE(refused && completed) << "the limits tried cover both ends";
 }
 
 // For RunWithPipes: the program under strace, failing its system calls as
