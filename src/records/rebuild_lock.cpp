@@ -67,10 +67,9 @@ system::FileHandle CreateLockFile(int dataDirectory, const struct stat& register
   }
   // Until its bits are set only this user can open it. Its group is the
   // register's where this user may give it that; otherwise its group is
-  // let in nowhere.
-  // A folder shared through an access control list gives the new file the
-  // list its owner chose: the group bits are then the list's mask, and
-  // clearing them would shut out those the list lets in.
+  // let in nowhere, unless the folder is shared through an access control
+  // list: the new file then carries the list its owner chose, its group bits
+  // are the list's mask, and clearing them would shut out those it lets in.
   mode_t mode = LockFileModeFor(registerStatus.st_mode);
   const struct stat made = system::StatusOf({file.Get(), dataDirectory, LockFileName});
   if (made.st_gid != registerStatus.st_gid &&

@@ -110,8 +110,13 @@ std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const 
     if (end.length == 0) return {};
     if (const auto mark = MarkIn(end)) {
       if (!lock) lock.emplace(folder, system::StatusOf(file), busy);
-      if (!lock->Held()) return BlankFrom(file, end, *mark);
+      // Either way the end is read again: the wait may have been long, and
+      // another run may have cut the register and appended meanwhile.
       end = LookAtTheEnd(file);
+      if (!lock->Held()) {
+        if (const auto markNow = MarkIn(end)) return BlankFrom(file, end, *markNow);
+        continue;
+      }
       if (const auto markNow = MarkIn(end)) {
         if (system::RetryOnInterrupt([&] { return ftruncate(file.fd, *markNow); }) != 0) WriteFailed(file, errno);
         if (*markNow == 0) return {};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,56 @@ TEST(RebuildLock, LockFileLetsInOnlyThoseWhoMayWriteTheRegister) {
     EXPECT_TRUE(S_ISREG(made.st_mode));
     EXPECT_EQ(made.st_mode & 07777, c.lockMode);
     EXPECT_EQ(made.st_gid, registerStatus.st_gid);
+  }
+}
+
+// A lock file found in the folder is used or left as it is, never changed:
+// its mode, owner and bytes stay, whatever the register's bits call for now,
+// and one with a second name (someone's file) or of another kind is not
+// used at all.
+TEST(RebuildLock, ALockFileFoundThereIsNeverChanged) {
+  const struct {
+    const char* what;
+    mode_t lockMode;
+    bool secondName;
+    bool fifo;
+    LockState state;
+  } cases[] = {
+      {"the candidate's own, owner only, register 0664", 0600, false, false, LockState::Held},
+      {"the candidate's own, a second name", 0660, true, false, LockState::Untrusted},
+      {"a FIFO", 0600, false, true, LockState::Untrusted},
+      {"open to anyone, register 0664", 0666, false, false, LockState::Untrusted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirectory directory;
+    ASSERT_EQ(chmod((directory.Path() / "MVZ.DAD").c_str(), 0664), 0);
+    const auto lock = directory.Path() / "MVZ.LCK";
+    const auto other = directory.Path() / "plan.txt";
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(lock.c_str(), c.lockMode), 0);
+    } else {
+      directory.Write(c.secondName ? "plan.txt" : "MVZ.LCK", "bytes of its own\n");
+      if (c.secondName) {
+        ASSERT_EQ(link(other.c_str(), lock.c_str()), 0);
+      }
+    }
+    ASSERT_EQ(chmod(lock.c_str(), c.lockMode), 0);
+    struct stat before {};
+    ASSERT_EQ(lstat(lock.c_str(), &before), 0);
+    {
+      const RebuildLock taken(directory.Fd(), RegisterStatusIn(directory), [](int) {}, 10);
+      EXPECT_EQ(taken.State(), c.state);
+    }
+    struct stat after {};
+    ASSERT_EQ(lstat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (!c.fifo) {
+      EXPECT_EQ(directory.Read(c.secondName ? "plan.txt" : "MVZ.LCK"), "bytes of its own\n");
+    }
   }
 }
 

@@ -313,6 +313,39 @@ TEST(LockFile, AFailureAtItIsSaidAsItselfNotAsBusy) {
   }
 }
 
+// Under any limit of open files, a run either ends with run-time error 4
+// before the first section or records and ranks the test: never error 4
+// once the four sections are done. Also where the register ends in a DOS
+// end mark, whose cut takes the rebuild's lock at each append.
+TEST(DescriptorLimit, IsSaidBeforeTheFirstSectionOrTheRunGoesThrough) {
+  for (const std::string& start : {Start, Start + "\x1a"}) {
+    SCOPED_TRACE(start.size() == Start.size() ? "a plain register" : "a register ending in a mark");
+    bool refused = false;
+    bool completed = false;
+    for (rlim_t limit = 4; limit <= 24; ++limit) {
+      SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+      DataDirectory directory;
+      directory.Write("MVZ.DAD", start);
+      const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, [limit] {
+        const rlimit files{limit, limit};
+        setrlimit(RLIMIT_NOFILE, &files);
+      });
+      if (end.exitStatus == 4) {
+        refused = true;
+        EXPECT_EQ(end.output.find("LOGICA"), std::string::npos) << "error 4 after the first section";
+        EXPECT_EQ(directory.Read("MVZ.DAD"), start);
+        EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
+      } else {
+        completed = true;
+        EXPECT_EQ(end.exitStatus, 0) << end.errors;
+        EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate + Marker);
+        EXPECT_EQ(directory.Read("MVZ.SAI"), RankingAfter);
+      }
+    }
+    EXPECT_TRUE(refused && completed) << "the limits tried cover both ends";
+  }
+}
+
 // For RunWithPipes: the program under strace, failing its system calls as
 // `inject` says, whatever file they are on.
 std::function<void()> EveryCallUnderStrace(const std::string& inject) {
