@@ -358,20 +358,34 @@ std::function<void()> EveryCallUnderStrace(const std::string& inject) {
 }
 
 // The disk full once the candidate's line is there: the end marker's room
-// is refused. The result is recorded, and the message says so.
+// is refused, or the new ranking's write. The result is recorded, and the
+// message says so.
 TEST(AfterTheResultIsRecorded, AFullDiskSaysTheResultIsKept) {
   if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
-  DataDirectory directory;
-  // The first setting aside of blocks is the candidate line's, the second
-  // the end marker's.
-  const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {},
-                                    EveryCallUnderStrace("inject=fallocate:error=ENOSPC:when=2+"));
-  EXPECT_EQ(end.exitStatus, 101) << end.errors;
-  EXPECT_NE(end.errors.find("No space left on device"), std::string::npos) << end.errors;
-  EXPECT_NE(end.errors.find(Recorded), std::string::npos) << end.errors;
-  EXPECT_EQ(end.errors.find(TakeItAgain), std::string::npos) << end.errors;
-  EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate);
-  EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
+  const struct {
+    const char* what;
+    std::string inject;
+    std::string endRegister;
+  } cases[] = {
+      // The first setting aside of blocks is the candidate line's, the
+      // second the end marker's.
+      {"at the end marker", "inject=fallocate:error=ENOSPC:when=2+", Start + Candidate},
+      // Only the new ranking is written at an offset.
+      {"at the new ranking", "inject=pwrite64:error=ENOSPC", Start + Candidate + Marker},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirectory directory;
+    const Finished end =
+        RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, EveryCallUnderStrace(c.inject));
+    EXPECT_EQ(end.exitStatus, 101) << end.errors;
+    EXPECT_NE(end.errors.find("No space left on device"), std::string::npos) << end.errors;
+    EXPECT_NE(end.errors.find(Recorded), std::string::npos) << end.errors;
+    EXPECT_EQ(end.errors.find(TakeItAgain), std::string::npos) << end.errors;
+    EXPECT_EQ(directory.Read("MVZ.DAD"), c.endRegister);
+    EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
+    EXPECT_FALSE(directory.HoldsATemporaryRanking());
+  }
 }
 
 // Once the candidate's line is in the register, every failure says that the
