@@ -24,6 +24,16 @@
 namespace mvz::testing {
 namespace {
 
+// LeakSanitizer cannot work under ptrace: a sanitized program traced by
+// strace leaves its leak check out, and keeps the rest of its options.
+inline void LeaveLeakCheckOutUnderStrace() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(given != nullptr ? given : "") + (given != nullptr && *given != '\0' ? ":" : "") +
+                              "detect_leaks=0";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+
 const Account Outsider{"nobody", 65534, 65534};
 
 // Two finished tests of ANA SOUZA after a starting pair.
@@ -42,33 +52,50 @@ std::vector<std::string> TemporaryRankingsIn(const std::filesystem::path& folder
 Finished KilledAt(const DataDirectory& directory, const std::string& inject) {
   return RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, [inject] {
     const std::string program = ProgramPath();
+    LeaveLeakCheckOutUnderStrace();
     execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-e", inject.c_str(), program.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   });
 }
 
+// How many close calls a whole run makes before its rebuild renames the new
+// ranking into place, the last of them that of the new ranking itself, just
+// after it was named: learned from a run traced by strace.
+int ClosesBeforeTheRename() {
+  DataDirectory directory;
+  const std::string log = (directory.Path() / "trace.log").string();
+  (void)RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})), {}, [log] {
+    LeaveLeakCheckOutUnderStrace();
+    const std::string program = ProgramPath();
+    execl("/usr/bin/strace", "strace", "-f", "-o", log.c_str(), "-e", "trace=close,renameat,renameat2",
+          program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  std::ifstream lines(log);
+  int closes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("rename") != std::string::npos) return closes;
+    if (line.find("close(") != std::string::npos) ++closes;
+  }
+  return -1;
+}
+
 // A run killed at each step of its rebuild that leaves the new ranking under
-// its temporary name (the rename into place; a close after the naming),
-// then one more test: nothing of the killed run is left, and both tests are
-// ranked.
+// its temporary name (the close just after it is named, the rename into
+// place), then one more test: nothing of the killed run is left, and both
+// tests are ranked.
 TEST(LeftoverRankings, AKilledRebuildLeavesNothingOnceTheNextOneIsDone) {
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
-  for (const bool atTheRename : {true, false}) {
-    SCOPED_TRACE(atTheRename ? "killed at the rename" : "killed at a close after the naming");
+  const int closes = ClosesBeforeTheRename();
+  ASSERT_GT(closes, 0) << "the traced run renamed nothing";
+  for (const std::string& kill : {"inject=close:signal=KILL:when=" + std::to_string(closes),
+                                  std::string("inject=renameat,renameat2:signal=KILL")}) {
+    SCOPED_TRACE(kill);
     DataDirectory directory;
-    // A close is tried call by call (the run makes many) until one leaves a
-    // temporary ranking behind.
-    bool left = false;
-    for (int call = 1; call <= 60 && !left; ++call) {
-      directory.Write("MVZ.DAD", Start);
-      directory.Write("MVZ.SAI", StartRanking);
-      const Finished killed = KilledAt(directory, atTheRename ? "inject=renameat,renameat2:signal=KILL"
-                                                              : "inject=close:signal=KILL:when=" + std::to_string(call));
-      EXPECT_EQ(killed.signal, SIGKILL) << "strace ends as the program did";
-      left = !TemporaryRankingsIn(directory.Path()).empty();
-    }
-    ASSERT_TRUE(left) << "no kill left a temporary ranking";
+    const Finished killed = KilledAt(directory, kill);
+    EXPECT_EQ(killed.signal, SIGKILL) << "strace ends as the program did";
+    ASSERT_FALSE(TemporaryRankingsIn(directory.Path()).empty()) << "the kill left no temporary ranking";
     EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate + Marker) << "killed after the end marker";
     EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
     const Finished next = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})));

@@ -28,6 +28,16 @@
 namespace mvz::testing {
 namespace {
 
+// LeakSanitizer cannot work under ptrace: a sanitized program traced by
+// strace leaves its leak check out, and keeps the rest of its options.
+inline void LeaveLeakCheckOutUnderStrace() {
+  const char* given = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(given != nullptr ? given : "") + (given != nullptr && *given != '\0' ? ":" : "") +
+                              "detect_leaks=0";
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+
 // Someone outside the folder's group.
 const Account Outsider{"nobody", 65534, 65534};
 
@@ -247,6 +257,7 @@ std::function<void()> UnderStrace(const std::string& inject, const std::filesyst
   return [inject, folder] {
     const std::string program = ProgramPath();
     const std::string lock = (folder / "MVZ.LCK").string();
+    LeaveLeakCheckOutUnderStrace();
     execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-P", "MVZ.LCK", "-P", lock.c_str(), "-e",
           inject.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -318,6 +329,9 @@ TEST(LockFile, AFailureAtItIsSaidAsItselfNotAsBusy) {
 // once the four sections are done. Also where the register ends in a DOS
 // end mark, whose cut takes the rebuild's lock at each append.
 TEST(DescriptorLimit, IsSaidBeforeTheFirstSectionOrTheRunGoesThrough) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
   for (const std::string& start : {Start, Start + "\x1a"}) {
     SCOPED_TRACE(start.size() == Start.size() ? "a plain register" : "a register ending in a mark");
     bool refused = false;
@@ -351,6 +365,7 @@ TEST(DescriptorLimit, IsSaidBeforeTheFirstSectionOrTheRunGoesThrough) {
 std::function<void()> EveryCallUnderStrace(const std::string& inject) {
   return [inject] {
     const std::string program = ProgramPath();
+    LeaveLeakCheckOutUnderStrace();
     execl("/usr/bin/strace", "strace", "-f", "-o", "/dev/null", "-e", inject.c_str(), program.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
