@@ -1,6 +1,8 @@
-// The attributes of a file that no permission overrides (chattr +a, +i):
-// they make a write or a replacement fail with EPERM even for the file's
-// owner, and a message then names them rather than a permission.
+// What the permission bits of a file do not tell: the attributes no
+// permission overrides (chattr +a, +i), which make a write or a replacement
+// fail with EPERM even for the file's owner, so that a message names them
+// rather than a permission; and whether an access control list decides who
+// may open it.
 #pragma once
 
 #include <string_view>
