@@ -173,6 +173,7 @@ std::string UnusableLockFileNote(int dataDirectory) {
   const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
   std::string why;
   std::optional<uid_t> owner;
+  system::FileAttribute attribute = system::FileAttribute::None;
   if (lookup.foreignLinkOwner) {
     why = Formatted(Translated("a symbolic link of another user (uid %u)"),
                     static_cast<unsigned>(*lookup.foreignLinkOwner));
@@ -188,6 +189,10 @@ std::string UnusableLockFileNote(int dataDirectory) {
       why = Translated("not a regular file");
     } else if (found.status.st_nlink != 1) {
       why = Translated("another name of a file that has more (a hard link)");
+    } else if (attribute = system::AttributeOf(dataDirectory, LockFileName);
+               attribute != system::FileAttribute::None) {
+      why = attribute == system::FileAttribute::Immutable ? Translated("it has the immutable attribute")
+                                                          : Translated("it has the append-only attribute");
     } else {
       const system::Lookup register_ = system::LookUpOnce(dataDirectory, system::RegisterFileName);
       const std::string flaw =
@@ -205,7 +210,11 @@ std::string UnusableLockFileNote(int dataDirectory) {
   const uid_t me = geteuid();
   const bool sticky = (folder.st_mode & S_ISVTX) != 0;
   std::string who;
-  if (faccessat(dataDirectory, ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+  if (attribute != system::FileAttribute::None) {
+    // Not even its owner may remove such a file.
+    who = Translated("only root can take the attribute off (chattr -a -i) and remove it; a rebuild then makes a "
+                     "new one");
+  } else if (faccessat(dataDirectory, ".", W_OK | X_OK, AT_EACCESS) == 0 &&
       (!sticky || me == 0 || me == folder.st_uid || (owner && *owner == me))) {
     who = Translated("you may remove it yourself (rm MVZ.LCK) while no test is running; a rebuild makes a new one");
   } else if (sticky) {

@@ -50,6 +50,16 @@ std::string ReasonFor(int folder, std::string_view name, int error) {
   return reason;
 }
 
+// What to do about it: for an attribute that refused it, nothing about
+// permissions (those are right); otherwise the code's advice.
+std::string AdviceOnFile(ErrorCode code, int folder, std::string_view name, int error) {
+  if (code == ErrorCode::FileNotFound) return MissingFileAdvice(folder, name);
+  if (error == EPERM && AttributeOf(folder, name) != FileAttribute::None) {
+    return Translated("the permissions need no change; once root has taken the attribute off, try again");
+  }
+  return std::string(AdviceFor(code));
+}
+
 }  // namespace
 
 ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
@@ -76,15 +86,13 @@ std::string FileInFolder(std::string_view name, int folder) {
 }
 
 std::string FileErrorText(ErrorCode code, int folder, std::string_view name, int error) {
-  const std::string advice =
-      code == ErrorCode::FileNotFound ? MissingFileAdvice(folder, name) : std::string(AdviceFor(code));
-  return FileInFolder(name, folder) + ": " + ReasonFor(folder, name, error) + "; " + advice;
+  return FileInFolder(name, folder) + ": " + ReasonFor(folder, name, error) + "; " +
+         AdviceOnFile(code, folder, name, error);
 }
 
 RunError FileError(ErrorCode code, int folder, std::string_view name, int error, SourcePlace where) {
-  const std::string advice =
-      code == ErrorCode::FileNotFound ? MissingFileAdvice(folder, name) : std::string(AdviceFor(code));
-  return RunError(code, FileInFolder(name, folder) + ": " + ReasonFor(folder, name, error), advice, where);
+  return RunError(code, FileInFolder(name, folder) + ": " + ReasonFor(folder, name, error),
+                  AdviceOnFile(code, folder, name, error), where);
 }
 
 struct stat StatusOf(const NamedFile& file, SourcePlace where) {

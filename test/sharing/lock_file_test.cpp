@@ -405,8 +405,9 @@ TEST(AfterTheResultIsRecorded, AFullDiskSaysTheResultIsKept) {
 
 // Once the candidate's line is in the register, every failure says that the
 // result is recorded, names its real cause, and never asks for the test
-// again (doing so would count the result twice). An immutable ranking is
-// seen before the first section, and named as such.
+// again (doing so would count the result twice). An immutable ranking and
+// an append-only register are seen before the first section, and named as
+// such; an append-only lock file cannot serve, and is named too.
 TEST(AfterTheResultIsRecorded, FailuresSaySoAndNameTheirCause) {
   if (geteuid() != 0) GTEST_SKIP() << "chattr needs root";
   {
@@ -422,28 +423,38 @@ TEST(AfterTheResultIsRecorded, FailuresSaySoAndNameTheirCause) {
     int status;
     std::string cause;
     bool recorded;
+    std::string file = "MVZ.SAI";
   } cases[] = {
       {"append-only ranking", "+a", 5, "append-only attribute", true},
       {"immutable ranking", "+i", 5, "immutable attribute", false},
+      // Its lines are appended, but the candidate line's room is looked for
+      // through a descriptor that may also write in place: refused at once.
+      {"append-only register", "+a", 5, "append-only attribute", false, "MVZ.DAD"},
+      // A lock file that cannot be opened for writing cannot serve: the
+      // ranking is left, and the line says why.
+      {"append-only lock file", "+a", 0, "append-only attribute", true, "MVZ.LCK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DataDirectory directory;
-    const std::string ranking = (directory.Path() / "MVZ.SAI").string();
-    ASSERT_TRUE(Shell("chattr " + c.attribute + " '" + ranking + "'"));
+    if (c.file == "MVZ.LCK") directory.Write("MVZ.LCK", "");
+    const std::string file = (directory.Path() / c.file).string();
+    ASSERT_TRUE(Shell("chattr " + c.attribute + " '" + file + "'"));
     const Finished end = RunWithPipes(directory.Path(), AsTyped(RoadOf(Answers{})));
-    Shell("chattr -a -i '" + ranking + "'");
+    Shell("chattr -a -i '" + file + "'");
     EXPECT_EQ(end.exitStatus, c.status) << end.errors;
     EXPECT_NE(end.errors.find(c.cause), std::string::npos) << end.errors;
     EXPECT_EQ(end.errors.find(TakeItAgain), std::string::npos) << end.errors;
     EXPECT_EQ(end.errors.find("you need read and write access"), std::string::npos) << end.errors;
     EXPECT_EQ(end.errors.find("chmod"), std::string::npos) << end.errors;
     if (c.recorded) {
-      EXPECT_NE(end.errors.find(Recorded), std::string::npos) << end.errors;
+      EXPECT_NE(end.errors.find("the result is recorded"), std::string::npos) << end.errors;
       EXPECT_EQ(directory.Read("MVZ.DAD"), Start + Candidate + Marker);
     } else {
+      EXPECT_EQ(end.output.find("LOGICA"), std::string::npos) << "refused before the first section";
       EXPECT_EQ(directory.Read("MVZ.DAD"), Start);
     }
+    EXPECT_EQ(end.output.find(RankingLeftNotice) != std::string::npos, c.status == 0);
     EXPECT_EQ(directory.Read("MVZ.SAI"), StartRanking);
   }
 }
