@@ -49,6 +49,10 @@ class RunError : public std::exception {
  public:
   explicit RunError(ErrorCode code, std::string diagnostic = {},
                     SourcePlace where = SourcePlace::Here());
+  // A failure whose diagnostic is `cause` ("what failed: why") and then
+  // `advice`, kept apart so that the advice can change once the result of
+  // the test is in the register.
+  RunError(ErrorCode code, std::string cause, std::string_view advice, SourcePlace where);
 
   [[nodiscard]] ErrorCode Code() const { return code_; }
   [[nodiscard]] int ExitStatus() const { return static_cast<int>(code_); }
@@ -61,19 +65,35 @@ class RunError : public std::exception {
   [[nodiscard]] std::string Message() const;
   [[nodiscard]] const char* what() const noexcept override { return "mvz run-time error"; }
 
+  // What failed and why, without the advice; empty when the diagnostic was
+  // given whole.
+  [[nodiscard]] const std::string& Cause() const { return cause_; }
+  // Set once the candidate's line is in the register: from then on nothing
+  // may ask for the test again (it would count twice).
+  void SetResultRecorded() { resultRecorded_ = true; }
+  [[nodiscard]] bool ResultRecorded() const { return resultRecorded_; }
+
  private:
   ErrorCode code_;
   std::uint16_t segment_;
   std::uint16_t offset_;
   std::string diagnostic_;
+  std::string cause_;
+  bool resultRecorded_ = false;
 };
 
 // What the owner of the folder or the candidate can do about a failure with
 // this code, in a few words for the standard-error line.
 std::string_view AdviceFor(ErrorCode code);
 
+// What to do about a failure with this code once the result of the test is
+// in the register: never to take the test again.
+std::string_view AdviceOnceRecordedFor(ErrorCode code);
+
 // The standard-error line of a failure, without "mvz: " and the line end:
 // the error's own diagnostic when it has one, else its code and the advice.
+// Once the result is recorded, it says so, and advice that would have the
+// test taken again gives way to AdviceOnceRecordedFor.
 std::string ExplanationOf(const RunError& error);
 
 // Ctrl-Break (Ctrl-C): the program ends with "^C" and exit status 255.

@@ -3,6 +3,7 @@
 
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "mvz/run_error.hpp"
@@ -23,7 +24,8 @@ records::Ranking StartUp(RunState& state, int dataDirectory) {
   return ranking;
 }
 
-void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer, int dataDirectory) {
+std::string RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer,
+                       int dataDirectory) {
   records::Ranking ranking = StartUp(state, dataDirectory);
   // A report is never written into the register or the ranking, whatever
   // name leads the printer to them (for as long as this run knows them).
@@ -33,18 +35,22 @@ void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& 
     ~LetGo() { printer.KeepApartFrom({}); }
   } const letGo{printer};
   std::string_view closingNotice;
+  std::string note;
   for (;;) {
     const std::int16_t openingChoice = ShowOpeningScreen(console);
     if (openingChoice == 1) {
       if (HelpMenu(console) == HelpOutcome::Back) continue;
     } else if (openingChoice == 2) {
-      if (RunTest(state, ranking, console, printer) == TestOutcome::RankingLeftForTheNextTest) {
-        closingNotice = RankingLeftNotice();
+      const TestOutcome tested = RunTest(state, ranking, console, printer);
+      if (tested != TestOutcome::Ranked) closingNotice = RankingLeftNotice();
+      if (tested == TestOutcome::RankingLeftForAnUnusableLockFile) {
+        note = records::UnusableLockFileNote(ranking.DataDirectory());
       }
     }
     break;
   }
   ShowClosingScreen(console, closingNotice);
+  return note;
 }
 
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
@@ -52,8 +58,9 @@ RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Pr
   RunOutcome outcome;
   std::optional<RunError> failure;
   bool interrupted = false;
+  std::string note;
   try {
-    RunProgram(state, console, printer, dataDirectory);
+    note = RunProgram(state, console, printer, dataDirectory);
   } catch (const RunError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {
@@ -77,6 +84,8 @@ RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Pr
   } else if (interrupted) {
     console.ShowBreak();
     outcome.exitStatus = 255;
+  } else if (!note.empty()) {
+    diagnostics.Write("mvz: " + note + "\n");
   }
   console.Release();
   return outcome;

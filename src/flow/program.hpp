@@ -27,9 +27,11 @@ std::string TerminalRefusal(const terminal::LearnedTerminal& terminal);
 // The whole run, from start-up to the end of the closing screen, with the
 // data files in `dataDirectory` (an open folder, or the current one). A
 // failure ends it early with an exception (run_error.hpp); otherwise the
-// exit status is 0.
-void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                int dataDirectory = AT_FDCWD);
+// exit status is 0, and what it gives, if not empty, is a line for standard
+// error (without "mvz: "): what keeps the ranking from being brought up to
+// date, and who can mend it.
+std::string RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer,
+                       int dataDirectory = AT_FDCWD);
 
 struct RunOutcome {
   int exitStatus = 0;
@@ -57,6 +59,8 @@ HelpOutcome HelpMenu(terminal::Console& console);
 enum class TestOutcome {
   Ranked,
   RankingLeftForTheNextTest,  // recorded, but the ranking's lock was not to be had
+  // Recorded, but what stands at the lock file's name cannot serve as one.
+  RankingLeftForAnUnusableLockFile,
 };
 // The four sections and everything after them, up to (not including) the
 // closing screen.

@@ -1,6 +1,7 @@
 // The test run: the four sections in their order, then the totals, the
 // register, the result screen and the new ranking.
 #include "flow/program.hpp"
+#include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/ranking.hpp"
 #include "records/register.hpp"
@@ -38,7 +39,9 @@ records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, ter
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  // On a share, another machine's candidate may hold the register's lock.
+  // Waits only for a lock: on a share, the lock between machines another
+  // machine's candidate may hold; here, the rebuild's, for the cut of a
+  // register that ends in a DOS end mark.
   terminal::SlowWait slow(console, LockNotice());
   return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state), PausesOf(slow));
 }
@@ -51,7 +54,12 @@ TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal
   terminal::SlowWait slow(console, LockNotice());
   const records::RebuildOutcome rebuilt = records::AppendEndMarkerAndRebuildRanking(
       ranking, records::EndMarkerLineOf(state.totalScore), PausesOf(slow), StopsOf(console));
-  return rebuilt == records::RebuildOutcome::Rebuilt ? TestOutcome::Ranked : TestOutcome::RankingLeftForTheNextTest;
+  switch (rebuilt) {
+    case records::RebuildOutcome::Rebuilt: return TestOutcome::Ranked;
+    case records::RebuildOutcome::LeftForTheNextTest: return TestOutcome::RankingLeftForTheNextTest;
+    case records::RebuildOutcome::LeftForAnUnusableLockFile: return TestOutcome::RankingLeftForAnUnusableLockFile;
+  }
+  return TestOutcome::RankingLeftForTheNextTest;
 }
 
 TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::Console& console,
@@ -61,17 +69,29 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
   console.SetTextColor(Colour::White);
   records::PendingAppend registered = RegisterCandidate(state, ranking.DataDirectory(), console);
   console.WriteLine();
-  // The line goes to the disk while the ranking is read, and is there
-  // before anything of the rank is shown.
-  state.rankPosition = records::ComputeRankPosition(ranking, state.totalScore, StopsOf(console),
-                                                    [&registered] { registered.Finish(); });
-  registered.Finish();
-  console.SetTextColor(Colour::Black);
-  results::ShowResults(state, console, printer,
-                       [&ranking, &console] { return records::LoadRanking(ranking, StopsOf(console)); });
-  console.ClearScreen();
-  state.totalScore = -1;  // the number of the end-marker line
-  return AppendEndMarker(state, ranking, console);
+  // From the moment the candidate's line is on the disk, a failure must say
+  // that the result is kept: taking the test again would count it twice.
+  bool recorded = false;
+  const auto finishRegistering = [&registered, &recorded] {
+    registered.Finish();
+    recorded = true;
+  };
+  try {
+    // The line goes to the disk while the ranking is read, and is there
+    // before anything of the rank is shown.
+    state.rankPosition =
+        records::ComputeRankPosition(ranking, state.totalScore, StopsOf(console), finishRegistering);
+    finishRegistering();
+    console.SetTextColor(Colour::Black);
+    results::ShowResults(state, console, printer,
+                         [&ranking, &console] { return records::LoadRanking(ranking, StopsOf(console)); });
+    console.ClearScreen();
+    state.totalScore = -1;  // the number of the end-marker line
+    return AppendEndMarker(state, ranking, console);
+  } catch (RunError& error) {
+    if (recorded) error.SetResultRecorded();
+    throw;
+  }
 }
 
 TestOutcome RunTest(RunState& state, records::Ranking& ranking, terminal::Console& console,

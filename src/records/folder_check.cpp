@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,9 @@
 #include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
 #include "records/register.hpp"
+#include "system/file_attributes.hpp"
 #include "system/file_system_kind.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -25,38 +28,17 @@ namespace {
   throw RunError(ErrorCode::FileAccessDenied, why);
 }
 
-// A lock file that this user could not take, or that a mere reader of the
-// register could hold, would cost every later ranking.
-void CheckLockFile(int dataDirectory, const struct stat& registerStatus) {
+// Whatever stands at the lock file's name never stops a test: one that
+// cannot be trusted only leaves the ranking to a later test. But a name
+// that cannot even be looked up (a disk error) is said now, as itself.
+void CheckLockFileName(int dataDirectory) {
   const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
-  if (!lookup.found && lookup.error == ENOENT) return;  // the first rebuild makes it
-  const std::string where = system::FileInFolder(LockFileName, dataDirectory);
-  const std::string advice =
-      // TRANSLATORS: ends each complaint about MVZ.LCK below, after "MVZ.LCK in FOLDER: what is wrong; ".
-      std::string("; ") + Translated("its owner or the folder's owner should remove it (a rebuild makes a new one)");
-  if (lookup.foreignLinkOwner) {
-    Refuse(where + ": " +
-           // TRANSLATORS: follows "MVZ.LCK in FOLDER: "; %u is the number of the link's owner.
-           Formatted(Translated("a symbolic link of another user (uid %u)"),
-                     static_cast<unsigned>(*lookup.foreignLinkOwner)) +
-           advice);
+  if (lookup.found || lookup.foreignLinkOwner || lookup.error == ENOENT || lookup.error == ELOOP ||
+      lookup.error == ENOTDIR) {
+    return;
   }
-  if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) {
-    // TRANSLATORS: follows "MVZ.LCK in FOLDER: ".
-    Refuse(where + ": " + Translated("not a regular file") + advice);
-  }
-  if (lookup.found->status.st_uid == geteuid()) return;  // its bits are set right at the rebuild
-  if (const std::string flaw = LockFileFlaw(lookup.found->status, registerStatus); !flaw.empty()) {
-    // TRANSLATORS: follows "MVZ.LCK in FOLDER: "; %s is what is wrong with the lock file, one of the texts of
-    // rebuild_lock.cpp ("it belongs to uid %u, ...").
-    Refuse(where + ": " + Formatted(Translated("the ranking's lock file, but %s"), flaw.c_str()) + advice);
-  }
-  if (!system::MayAccess(lookup.found->file.Get(), R_OK | W_OK)) {
-    Refuse(where + ": " +
-           // TRANSLATORS: follows "MVZ.LCK in FOLDER: ".
-           Translated("the ranking's lock file, which this user may not open; give it the register's group and "
-                      "mode 660 (chgrp, chmod)"));
-  }
+  throw system::FileError(system::OpenErrorCode(lookup.error, ErrorCode::DiskRead), dataDirectory, LockFileName,
+                          lookup.error);
 }
 
 // A share that other machines write keeps their candidates apart only by
@@ -83,6 +65,12 @@ void CheckShare(int dataDirectory) {
                      name.c_str(), std::strerror(error)));
   }
 }
+
+// The descriptors the records open at once beyond those a run holds when it
+// is checked here, at their most (the rebuild: the register for its end
+// marker and for counting, the lock file, the new ranking, the folder for
+// its flush, and the lookups on the way, each a folder and a file).
+constexpr int DescriptorsTheRecordsNeed = 4;
 
 }  // namespace
 
@@ -113,13 +101,29 @@ void CheckFolderCanRecord(const Ranking& found) {
                      static_cast<unsigned>(ranking.found.st_uid)));
   }
   if (!system::MayAccess(state.startUpFile.Get(), W_OK)) {
+    if (const auto attribute = system::AttributeOf(folder, ranking.name); attribute != system::FileAttribute::None) {
+      Refuse(where + ": " +
+             (attribute == system::FileAttribute::Immutable
+                  ? Translated("it has the immutable attribute, so the ranking cannot be replaced; only root can "
+                               "take it off (chattr -i)")
+                  : Translated("it has the append-only attribute, so the ranking cannot be replaced; only root "
+                               "can take it off (chattr -a)")));
+    }
     Refuse(where + ": " +
            // TRANSLATORS: follows "MVZ.SAI in FOLDER: ".
            Translated("the ranking is read-only for this user; make it writable (chmod 664) to take the test "
                       "here"));
   }
-  CheckLockFile(state.dataDirectory, system::StatusOf({register_.Get(), state.dataDirectory, RegisterFileName}));
+  CheckLockFileName(state.dataDirectory);
   CheckShare(state.dataDirectory);
+  // A limit of open files too low for the end of the run is said now, not
+  // after four sections. On a share the lock between machines needs two
+  // more: the run's own file and the look at the lock's name.
+  const bool onShare =
+      system::FileSystemKindOfFolder(state.dataDirectory).sharing != system::Sharing::ThisMachine;
+  if (!system::DescriptorsLeft(DescriptorsTheRecordsNeed + (onShare ? 2 : 0))) {
+    throw system::FileError(ErrorCode::TooManyOpenFiles, state.dataDirectory, RegisterFileName, EMFILE);
+  }
 }
 
 }  // namespace mvz::records

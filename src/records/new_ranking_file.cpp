@@ -4,11 +4,14 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
@@ -35,6 +38,16 @@ std::string FreshName(int attempt) {
   std::array<char, 17> digits{};
   std::snprintf(digits.data(), digits.size(), "%016llx", static_cast<unsigned long long>(random));
   return std::string(RankingFileName) + "." + digits.data();
+}
+
+constexpr std::size_t FreshDigits = 16;
+
+// True for a name FreshName could have given.
+bool IsAFreshName(std::string_view name) {
+  const std::string prefix = std::string(RankingFileName) + ".";
+  if (name.size() != prefix.size() + FreshDigits || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // Makes something under fresh names with `make` (false and errno when it
@@ -153,6 +166,29 @@ void NewRankingFile::ReplaceRanking() {
   }
   replaced_ = true;
   SyncDirectory(directory_, place_.name);
+}
+
+void RemoveLeftoverRankings(const DataFilePlace& place) {
+  const int folder = place.folder.Get();
+  const struct stat folderStatus = system::StatusOf({folder, folder, "."});
+  system::FileHandle listing = OpenFolder(folder, ".");
+  std::vector<std::string> names;
+  if (!system::NamesIn(std::move(listing), names)) {
+    throw system::FileError(ErrorCode::DiskRead, folder, ".", errno);
+  }
+  const gid_t mine = getegid();
+  for (const std::string& name : names) {
+    if (!IsAFreshName(name)) continue;
+    struct stat leftover {};
+    if (fstatat(folder, name.c_str(), &leftover, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(leftover.st_mode) || leftover.st_nlink != 1 ||
+        (leftover.st_gid != mine && leftover.st_gid != folderStatus.st_gid)) {
+      continue;
+    }
+    // Another user's in a sticky folder cannot be removed, and is no
+    // reason to stop: it only takes room.
+    (void)unlinkat(folder, name.c_str(), 0);
+  }
 }
 
 void WriteNewRanking(engine::Engine& engine, const engine::RegisterCounts& counts, const DataFilePlace& place,

@@ -61,6 +61,14 @@ class NewRankingFile final : public engine::ByteSink {
   bool replaced_ = false;
 };
 
+// Removes what a rebuild killed before its end left in the folder of the
+// ranking at `place`: the new rankings it had named ("MVZ.SAI." and 16
+// hexadecimal digits, the names this program gives them). Only a regular
+// file with no other name, of this user's group or the folder's, is
+// removed; anything else under such a name is left alone. Called under the
+// rebuild's lock, while no other rebuild can be writing one.
+void RemoveLeftoverRankings(const DataFilePlace& place);
+
 // Replaces the ranking at `place` (decided when the run began in
 // `dataDirectory`) with the ranking of `counts`, which `engine` writes into a
 // NewRankingFile. It is the engine's last pass: its threads are let go while

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -85,7 +86,16 @@ using BusyWait = std::function<void(int pauseMs)>;
 enum class RebuildOutcome {
   Rebuilt,
   LeftForTheNextTest,  // the lock was not to be had: the next rebuild counts this test
+  // What stands at the lock file's name cannot serve as one (see
+  // UnusableLockFileNote): the next rebuild that has a lock counts this test.
+  LeftForAnUnusableLockFile,
 };
+
+// What stands at MVZ.LCK in `dataDirectory` that cannot serve as the
+// ranking's lock file, why, and who may really remove it (the kernel's rule:
+// a sticky folder lets only the file's owner, the folder's and root), for
+// standard error.
+std::string UnusableLockFileNote(int dataDirectory);
 
 // After the result screen: appends `endMarkerLine` to the file that is the
 // register at that moment, with no lock, so the result is recorded whatever

@@ -2,6 +2,7 @@
 // end marker, then the new ranking.
 #include <fcntl.h>
 
+#include "mvz/run_error.hpp"
 #include "records/data_files.hpp"
 #include "records/machines_lock.hpp"
 #include "records/new_ranking_file.hpp"
@@ -24,7 +25,7 @@ void AppendAndRebuildBetweenMachines(Ranking::State& state, std::string_view end
                                      const StopCheck& stop) {
   const int folder = state.dataDirectory;
   const MachinesLock lock(folder, busy);
-  StartRegisterAppend(OpenRegisterAsTheServerHasIt(folder, O_RDWR), folder, endMarkerLine).Finish();
+  StartRegisterAppend(OpenRegisterAsTheServerHasIt(folder, O_RDWR), folder, endMarkerLine, busy).Finish();
   const system::FileHandle current = OpenRegisterAsTheServerHasIt(folder, O_RDONLY);
   engine::Engine& engine = state.Engine();
   const engine::RegisterCounts counts = engine.CountRegister({current.Get(), folder, RegisterFileName}, stop, [] {});
@@ -44,11 +45,21 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
   }
   {
     PendingAppend marker =
-        StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine);
-    const RebuildLock lock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy);
+        StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine, busy);
+    // The end marker is on its way to the disk whatever happens at the lock
+    // file: a failure there is said only once the marker is there.
+    const RebuildLock lock = [&] {
+      try {
+        return RebuildLock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy);
+      } catch (const RunError&) {
+        marker.Finish();
+        throw;
+      }
+    }();
     if (!lock.Held()) {
       marker.Finish();
-      return RebuildOutcome::LeftForTheNextTest;
+      return lock.State() == LockState::Untrusted ? RebuildOutcome::LeftForAnUnusableLockFile
+                                                  : RebuildOutcome::LeftForTheNextTest;
     }
     // The register as it is by now, whoever appended or replaced it
     // meanwhile, counted while the end marker goes to the disk: no new
@@ -58,6 +69,7 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
     engine::Engine& engine = state.Engine();
     const engine::RegisterCounts counts =
         engine.CountRegister({current.Get(), folder, RegisterFileName}, stop, [&marker] { marker.Finish(); });
+    RemoveLeftoverRankings(state.place);
     WriteNewRanking(engine, counts, state.place, folder, stop);
   }
   // Nothing of it is kept past the last pass of the run.

@@ -1,8 +1,6 @@
 #include "records/rebuild_lock.hpp"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +8,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
+#include "system/data_file_names.hpp"
+#include "system/file_attributes.hpp"
 #include "system/file_error.hpp"
 #include "system/file_lookup.hpp"
 #include "system/system_calls.hpp"
@@ -36,84 +37,109 @@ flock WholeFileWriteLock() {
   return lock;
 }
 
-// True once the lock is ours, false while another holds it.
-bool TryLock(int fd, int dataDirectory) {
-  flock lock = WholeFileWriteLock();
-  if (system::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
-  const int error = errno;
-  if (error == EAGAIN || error == EACCES) return false;
+// A failure at the lock file that is neither another run holding the lock
+// nor a lock file that cannot be trusted: said as itself.
+[[noreturn]] void LockFileFailed(int dataDirectory, int error) {
   throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), dataDirectory, LockFileName, error);
 }
 
-// True when `user` belongs to `group`, by the user database.
-bool MemberOf(uid_t user, gid_t group) {
-  std::array<char, 16384> text{};
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(user, &entry, text.data(), text.size(), &found) != 0 || found == nullptr) return false;
-  if (entry.pw_gid == group) return true;
-  std::array<gid_t, 1024> groups{};
-  int count = static_cast<int>(groups.size());
-  if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
-  return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-}
+// What stands at the lock file's name, opened: the lock file to lock, or
+// one that is not to be trusted (nobody is waited for, the ranking is left
+// to the next test, and nothing of it is touched), or none yet.
+struct OpenedLockFile {
+  system::FileHandle file;
+  bool trusted = true;
+};
 
-// Whether `user` may write a file with `status`, by its bits, as the kernel
-// decides it: the owner's bits for its owner, the group's for a member, the
-// others' for everyone else.
-bool MayWriteByBits(uid_t user, const struct stat& status) {
-  if (user == 0) return true;
-  if (user == status.st_uid) return (status.st_mode & S_IWUSR) != 0;
-  if (MemberOf(user, status.st_gid)) return (status.st_mode & S_IWGRP) != 0;
-  return (status.st_mode & S_IWOTH) != 0;
-}
+OpenedLockFile Untrusted() { return {system::FileHandle(), false}; }
 
-// A new lock file, made only by this run, or none (errno says why).
+// A new lock file, made only by this run, its group and bits set on the new
+// descriptor before anyone else can open it; none when another run made one
+// just now (EEXIST). Any other failure ends the run.
 system::FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) {
   const std::string name(LockFileName);
   system::FileHandle file(system::RetryOnInterrupt([&] {
     return openat(dataDirectory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }));
-  if (!file.IsOpen()) return file;
+  if (!file.IsOpen()) {
+    if (errno == EEXIST) return file;
+    LockFileFailed(dataDirectory, errno);
+  }
   // Until its bits are set only this user can open it. Its group is the
   // register's where this user may give it that; otherwise its group is
-  // let in nowhere.
+  // let in nowhere, unless the folder is shared through an access control
+  // list: the new file then carries the list its owner chose, its group bits
+  // are the list's mask, and clearing them would shut out those it lets in.
   mode_t mode = LockFileModeFor(registerStatus.st_mode);
-  if (system::StatusOf({file.Get(), dataDirectory, LockFileName}).st_gid != registerStatus.st_gid &&
-      fchown(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) != 0) {
+  const struct stat made = system::StatusOf({file.Get(), dataDirectory, LockFileName});
+  if (made.st_gid != registerStatus.st_gid &&
+      fchown(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) != 0 &&
+      !system::HasAccessControlList(file.Get())) {
     mode &= ~static_cast<mode_t>(0070);
   }
   if (fchmod(file.Get(), mode) != 0) {
-    throw system::FileError(ErrorCode::DiskWrite, dataDirectory, LockFileName, errno);
+    const int error = errno;
+    // A lock file nobody else could open would leave every later ranking to
+    // the next test: ours, just made, it goes again (if the name is still it).
+    struct stat there {};
+    if (fstatat(dataDirectory, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        system::IdentityOf(there) == system::IdentityOf(made)) {
+      (void)unlinkat(dataDirectory, name.c_str(), 0);
+    }
+    LockFileFailed(dataDirectory, error);
   }
   return file;
 }
 
-// The lock file open for reading and writing, or none when this user may
-// not use it (it lets readers in, it is another user's link, or this user
-// may not open it).
-system::FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
+// A lock file found in the folder is used as it is, never changed: only a
+// regular file with no other name, reached through no link, fit for the
+// register (LockFileFlaw) and open to this user for reading and writing.
+// Anything else may be someone's file or a trap, and is not trusted.
+OpenedLockFile OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
     const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
-    if (!lookup.found && lookup.error == ENOENT) {
+    if (!lookup.found) {
+      if (lookup.foreignLinkOwner) return Untrusted();
+      if (lookup.error != ENOENT) LockFileFailed(dataDirectory, lookup.error);
       system::FileHandle made = CreateLockFile(dataDirectory, registerStatus);
-      if (made.IsOpen() || errno != EEXIST) return made;
+      if (made.IsOpen()) return {std::move(made), true};
       continue;  // another run made it just now
     }
-    if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) return {};
-    const bool mine = lookup.found->status.st_uid == geteuid();
-    if (!mine && !LockFileFlaw(lookup.found->status, registerStatus).empty()) return {};
-    system::FileHandle file(system::OpenFound(*lookup.found, O_RDWR));
-    // Our own lock file gets the bits the register's calls for now.
-    if (file.IsOpen() && mine) (void)fchmod(file.Get(), LockFileModeFor(registerStatus.st_mode));
-    return file;
+    const system::FoundFile& found = *lookup.found;
+    if (found.link || !S_ISREG(found.status.st_mode) || found.status.st_nlink != 1 ||
+        !LockFileFlaw(found.status, registerStatus, system::HasAccessControlList(found.file.Get())).empty()) {
+      return Untrusted();
+    }
+    // Whether this user may use it is the kernel's to tell (its groups now,
+    // access control lists): the open itself asks.
+    system::FileHandle file(system::OpenFound(found, O_RDWR));
+    if (!file.IsOpen()) {
+      const int error = errno;
+      if (error == ENOENT || error == ESTALE) continue;  // removed or replaced meanwhile
+      if (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY) return Untrusted();
+      LockFileFailed(dataDirectory, error);
+    }
+    return {std::move(file), true};
   }
-  return {};
+  return Untrusted();
+}
+
+enum class LockTry { Had, HeldByAnother, NotLockable };
+
+LockTry TryLock(int fd, int dataDirectory) {
+  flock lock = WholeFileWriteLock();
+  if (system::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return LockTry::Had;
+  const int error = errno;
+  if (error == EAGAIN || error == EACCES) return LockTry::HeldByAnother;
+  // A file system that keeps no such locks: the lock file cannot serve.
+  if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return LockTry::NotLockable;
+  LockFileFailed(dataDirectory, error);
 }
 
 // True when `fd` is the file that the name stands for now.
 bool StillTheLockFile(int fd, int dataDirectory) {
   const auto now = system::LookUpOnce(dataDirectory, LockFileName);
+  if (!now.found && !now.foreignLinkOwner && now.error != ENOENT) LockFileFailed(dataDirectory, now.error);
   return now.found &&
          system::IdentityOf(now.found->status) == system::IdentityOf(system::StatusOf({fd, dataDirectory, LockFileName}));
 }
@@ -127,20 +153,16 @@ mode_t LockFileModeFor(mode_t registerMode) {
   return mode;
 }
 
-std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus) {
+std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus, bool lockHasAcl) {
   std::array<char, 16> mode{};
   std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(lock.st_mode & 07777));
-  if (!MayWriteByBits(lock.st_uid, registerStatus)) {
-    // TRANSLATORS: this and the next two texts follow "the ranking's lock file, but "; %u is the number of
-    // the lock file's owner.
-    return Formatted(Translated("it belongs to uid %u, who may not write MVZ.DAD"),
-                     static_cast<unsigned>(lock.st_uid));
-  }
+  // The others' bits are theirs whatever list the file carries.
   if ((lock.st_mode & 0006) != 0 && (registerStatus.st_mode & S_IWOTH) == 0) {
     // TRANSLATORS: %s is the lock file's mode in octal, such as 0666.
     return Formatted(Translated("anyone may open it (mode %s)"), mode.data());
   }
-  if ((lock.st_mode & 0060) != 0 &&
+  // Without a list, the group bits are the owning group's own.
+  if (!lockHasAcl && (lock.st_mode & 0060) != 0 &&
       ((registerStatus.st_mode & S_IWGRP) == 0 || lock.st_gid != registerStatus.st_gid)) {
     // TRANSLATORS: %u is the number of the lock file's group, %s its mode in octal.
     return Formatted(Translated("its group (gid %u, mode %s) may open it but not write MVZ.DAD"),
@@ -149,15 +171,88 @@ std::string LockFileFlaw(const struct stat& lock, const struct stat& registerSta
   return {};
 }
 
+std::string UnusableLockFileNote(int dataDirectory) {
+  const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
+  std::string why;
+  std::optional<uid_t> owner;
+  system::FileAttribute attribute = system::FileAttribute::None;
+  if (lookup.foreignLinkOwner) {
+    why = Formatted(Translated("a symbolic link of another user (uid %u)"),
+                    static_cast<unsigned>(*lookup.foreignLinkOwner));
+    owner = lookup.foreignLinkOwner;
+  } else if (!lookup.found) {
+    return {};  // gone by now: the next test makes a new one
+  } else {
+    const system::FoundFile& found = *lookup.found;
+    owner = found.link ? found.link->st_uid : found.status.st_uid;
+    if (found.link) {
+      why = Translated("a symbolic link");
+    } else if (!S_ISREG(found.status.st_mode)) {
+      why = Translated("not a regular file");
+    } else if (found.status.st_nlink != 1) {
+      why = Translated("another name of a file that has more (a hard link)");
+    } else if (attribute = system::AttributeOf(dataDirectory, LockFileName);
+               attribute != system::FileAttribute::None) {
+      why = attribute == system::FileAttribute::Immutable ? Translated("it has the immutable attribute")
+                                                          : Translated("it has the append-only attribute");
+    } else {
+      const system::Lookup register_ = system::LookUpOnce(dataDirectory, system::RegisterFileName);
+      const std::string flaw =
+          register_.found
+              ? LockFileFlaw(found.status, register_.found->status, system::HasAccessControlList(found.file.Get()))
+              : std::string();
+      why = !flaw.empty() ? flaw : std::string(Translated("a file this user may not open for writing, or lock"));
+    }
+  }
+  // Who may remove it, as the kernel decides: anyone who may write the
+  // folder, but in a sticky folder only the file's owner, the folder's, and
+  // root.
+  struct stat folder {};
+  if (fstatat(dataDirectory, ".", &folder, 0) != 0) folder.st_mode = 0;
+  const uid_t me = geteuid();
+  const bool sticky = (folder.st_mode & S_ISVTX) != 0;
+  std::string who;
+  if (attribute != system::FileAttribute::None) {
+    // Not even its owner may remove such a file.
+    who = Translated("only root can take the attribute off (chattr -a -i) and remove it; a rebuild then makes a "
+                     "new one");
+  } else if (faccessat(dataDirectory, ".", W_OK | X_OK, AT_EACCESS) == 0 &&
+      (!sticky || me == 0 || me == folder.st_uid || (owner && *owner == me))) {
+    who = Translated("you may remove it yourself (rm MVZ.LCK) while no test is running; a rebuild makes a new one");
+  } else if (sticky) {
+    who = Formatted(Translated("only its owner (uid %u), the folder's owner (uid %u) or root may remove it; a "
+                               "rebuild then makes a new one"),
+                    static_cast<unsigned>(owner.value_or(0)), static_cast<unsigned>(folder.st_uid));
+  } else {
+    who = Translated("whoever may write the folder may remove it; a rebuild then makes a new one");
+  }
+  return system::FileInFolder(LockFileName, dataDirectory) + ": " +
+         Formatted(Translated("cannot serve as the ranking's lock file (%s); the result is recorded, and the "
+                              "ranking waits for a test after it is removed: %s"),
+                   why.c_str(), who.c_str());
+}
+
 RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, const BusyWait& busy,
                          int patienceMs) {
   int waitedMs = 0;
   int pauseMs = 1;
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
-    system::FileHandle file = OpenLockFile(dataDirectory, registerStatus);
-    if (!file.IsOpen()) return;
-    while (!TryLock(file.Get(), dataDirectory)) {
-      if (waitedMs >= patienceMs) return;
+    OpenedLockFile opened = OpenLockFile(dataDirectory, registerStatus);
+    if (!opened.trusted) {
+      state_ = LockState::Untrusted;
+      return;
+    }
+    for (;;) {
+      const LockTry tried = TryLock(opened.file.Get(), dataDirectory);
+      if (tried == LockTry::Had) break;
+      if (tried == LockTry::NotLockable) {
+        state_ = LockState::Untrusted;
+        return;
+      }
+      if (waitedMs >= patienceMs) {
+        state_ = LockState::HeldByAnother;
+        return;
+      }
       if (busy) {
         busy(pauseMs);
       } else {
@@ -166,13 +261,15 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
       waitedMs += pauseMs;
       pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
     }
-    if (StillTheLockFile(file.Get(), dataDirectory)) {
-      file_ = std::move(file);
+    if (StillTheLockFile(opened.file.Get(), dataDirectory)) {
+      file_ = std::move(opened.file);
+      state_ = LockState::Held;
       return;
     }
     // Removed or replaced while we waited: a lock on the old file keeps
     // nobody out.
   }
+  state_ = LockState::HeldByAnother;
 }
 
 }  // namespace mvz::records

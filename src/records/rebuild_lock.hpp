@@ -9,8 +9,10 @@
 // can open at all: its permission bits give read and write to the classes of
 // users that may write the register and nothing to anyone else (0660 where
 // the register is 0664), in the register's group. Someone who may only read
-// the register can therefore neither hold the lock nor keep the lock file
-// from being opened.
+// the register can therefore not hold the lock. The lock file is made once,
+// by whichever run finds none, and never changed afterwards by anyone's
+// run: what stands at its name may be a name of someone's own file. Nothing
+// put there stops a test; at worst the ranking waits for a later one.
 #pragma once
 
 #include <sys/stat.h>
@@ -40,19 +42,36 @@ inline constexpr int LockPatienceMs = 3000;
 // others.
 mode_t LockFileModeFor(mode_t registerMode);
 
-// Empty when a lock file with the status `lock` can be opened by nobody but
-// those who may write the register with the status `registerStatus` (its
-// owner may write the register, and its bits open it to no class that may
-// not); otherwise what is wrong with it, for a message.
-std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus);
+// Empty when a lock file with the status `lock` lets in nobody who may not
+// write the register with the status `registerStatus`, as far as its bits
+// tell: its others' bits give nothing the register's do not, and, unless it
+// carries an access control list (`lockHasAcl`, whose mask its group bits
+// then are), its group bits give nothing to a group that may not write the
+// register. Otherwise what is wrong with it, for a message. Its owner is
+// not asked after: whoever it is, what they could do with it is hold the
+// ranking up, as anything put at its name could.
+std::string LockFileFlaw(const struct stat& lock, const struct stat& registerStatus, bool lockHasAcl = false);
+
+// How a try for the lock ended.
+enum class LockState {
+  Held,
+  HeldByAnother,  // still held by another run once the patience was spent
+  // What stands at MVZ.LCK cannot serve as the lock file (another name of
+  // someone's file, not a regular file, a link, another user's file that
+  // readers of the register could hold, one this user may not open or
+  // lock): it is left as it is, and nobody waits for it.
+  Untrusted,
+};
 
 class RebuildLock {
  public:
   // Tries for the lock on MVZ.LCK in `dataDirectory`, making the lock file
   // first if there is none (for the register with `registerStatus`). While
   // another run holds it, `busy` pauses between tries, for `patienceMs` of
-  // pauses at most; a lock file this user may not open, or one that lets
-  // readers in, is never waited for. Held() tells whether the lock was had.
+  // pauses at most; a lock file that cannot be trusted is never waited for,
+  // and a lock file found there is never changed. State() tells how it
+  // ended. Any other failure at the lock file (a disk error, a full disk,
+  // no descriptor left) is the run-time error it gives.
   RebuildLock(int dataDirectory, const struct stat& registerStatus, const BusyWait& busy = {},
               int patienceMs = LockPatienceMs);
 
@@ -61,10 +80,12 @@ class RebuildLock {
   // Closing the lock's own descriptor releases it.
   ~RebuildLock() = default;
 
-  [[nodiscard]] bool Held() const { return file_.IsOpen(); }
+  [[nodiscard]] bool Held() const { return state_ == LockState::Held; }
+  [[nodiscard]] LockState State() const { return state_; }
 
  private:
   system::FileHandle file_;
+  LockState state_ = LockState::HeldByAnother;
 };
 
 }  // namespace mvz::records

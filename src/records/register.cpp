@@ -48,11 +48,11 @@ PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const Bu
   if (system::FileSystemKindOfFolder(dataDirectory).sharing != system::Sharing::ThisMachine) {
     const MachinesLock lock(dataDirectory, busy);
     PendingAppend appended =
-        StartRegisterAppend(OpenRegisterAsTheServerHasIt(dataDirectory, O_RDWR), dataDirectory, line);
+        StartRegisterAppend(OpenRegisterAsTheServerHasIt(dataDirectory, O_RDWR), dataDirectory, line, busy);
     appended.Finish();
     return appended;
   }
-  return StartRegisterAppend(OpenDataFile(dataDirectory, RegisterFileName, O_RDWR), dataDirectory, line);
+  return StartRegisterAppend(OpenDataFile(dataDirectory, RegisterFileName, O_RDWR), dataDirectory, line, busy);
 }
 
 }  // namespace mvz::records

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -65,11 +66,12 @@ class PendingAppend {
 
 // Appends the candidate line to the file that is the register at that
 // moment (a register saved by an editor meanwhile keeps every line), whole,
-// without waiting for any lock; it is on the disk once the append is
-// finished. In a folder on a share that other machines write, the line goes
-// in under the lock between machines instead (`busy` pausing while another
-// run holds it), at the end the server has, and is on the disk before the
-// lock goes.
+// without waiting for any lock but the rebuild's, and that only to cut the
+// register at a DOS end mark (`busy` pausing while another run holds it);
+// it is on the disk once the append is finished. In a folder on a share
+// that other machines write, the line goes in under the lock between
+// machines instead, at the end the server has, and is on the disk before
+// the lock goes.
 PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy = {});
 
 }  // namespace mvz::records

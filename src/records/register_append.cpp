@@ -11,9 +11,11 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <optional>
 #include <utility>
 
 #include "mvz/run_error.hpp"
+#include "records/rebuild_lock.hpp"
 #include "system/end_of_text.hpp"
 #include "system/file_error.hpp"
 #include "system/system_calls.hpp"
@@ -64,33 +66,76 @@ constexpr std::chrono::milliseconds EndLookPause{2};
 constexpr std::chrono::milliseconds EndSettles{20};
 constexpr std::chrono::milliseconds LongestEndWatch{200};
 
-// What the end of the data needs before a new line can follow it, with a
-// character 26 among the last 128 bytes blanked out first.
-std::string_view LineEndNeeded(const system::NamedFile& file) {
+// What the end of the data needs before a new line can follow it (a line
+// end, when its last line has none).
+std::string_view LineEndOf(char last) {
+  if (last == '\n') return {};
+  return last == '\r' ? "\n" : "\r\n";
+}
+
+// Where the first character 26 among the last bytes stands, if there is one.
+std::optional<off_t> MarkIn(const DataEnd& end) {
+  const char* const tail = end.tail.data();
+  const auto* mark = std::find(tail, tail + end.tailLength, system::EndOfTextMark);
+  if (mark == tail + end.tailLength) return std::nullopt;
+  return end.tailStart + (mark - tail);
+}
+
+// Without the lock, the mark and what follows it are overwritten where they
+// stand (a cut could take another candidate's line appended meanwhile): with
+// blanks and a line end, a blank line the readers pass over. Everyone who
+// does this blanks the same bytes with the same ones. A mark that is the
+// last byte takes the carriage return, and the line feed begins the line.
+std::string_view BlankFrom(const system::NamedFile& file, const DataEnd& end, off_t mark) {
+  const auto length = static_cast<std::size_t>(end.length - mark);
+  std::string blanks(length, ' ');
+  if (length >= 2) blanks.replace(length - 2, 2, "\r\n");
+  if (length == 1) blanks = "\r";
+  if (!system::WriteAll(file.fd, blanks, mark)) WriteFailed(file, errno);
+  return length == 1 ? "\n" : "";
+}
+
+// What the end of the data needs before a new line can follow it. A
+// character 26 among the last 128 bytes is where the data ended (a register
+// made on DOS): the file is cut there, under the rebuild's lock, which every
+// run that cuts takes, with the end read again once it is held. `lock` keeps
+// that lock until the line is written.
+std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const BusyWait& busy,
+                               std::optional<RebuildLock>& lock) {
   const auto started = std::chrono::steady_clock::now();
   auto unchangedSince = started;
   off_t lengthSeen = -1;
   for (;;) {
-    const DataEnd end = LookAtTheEnd(file);
+    DataEnd end = LookAtTheEnd(file);
     if (end.length == 0) return {};
-    const char* const tail = end.tail.data();
-    const auto* mark = std::find(tail, tail + end.tailLength, system::EndOfTextMark);
-    if (mark != tail + end.tailLength) {
-      // Everyone who appends sees the mark until it is blanked, and blanks the
-      // same bytes with the same ones, so two candidates at once do no harm.
-      std::string blanks(static_cast<std::size_t>(tail + end.tailLength - mark), ' ');
-      blanks.back() = '\n';
-      if (!system::WriteAll(file.fd, blanks, end.tailStart + (mark - tail))) WriteFailed(file, errno);
-      return {};
+    if (const auto mark = MarkIn(end)) {
+      if (!lock) lock.emplace(folder, system::StatusOf(file), busy);
+      // Either way the end is read again: the wait may have been long, and
+      // another run may have cut the register and appended meanwhile.
+      end = LookAtTheEnd(file);
+      if (!lock->Held()) {
+        if (const auto markNow = MarkIn(end)) return BlankFrom(file, end, *markNow);
+        continue;
+      }
+      if (const auto markNow = MarkIn(end)) {
+        if (system::RetryOnInterrupt([&] { return ftruncate(file.fd, *markNow); }) != 0) WriteFailed(file, errno);
+        if (*markNow == 0) return {};
+        char last = 0;
+        ReadAt(file, &last, 1, *markNow - 1);
+        // Cut under the lock: nobody is in the middle of a line there.
+        return LineEndOf(last);
+      }
+      // Another run cut it meanwhile: the end is looked at as any other.
+      continue;
     }
-    const char last = tail[end.tailLength - 1];
+    const char last = end.tail[end.tailLength - 1];
     if (last == '\n') return {};
     const auto now = std::chrono::steady_clock::now();
     if (end.length != lengthSeen) {
       lengthSeen = end.length;
       unchangedSince = now;
     } else if (now - unchangedSince >= EndSettles || now - started >= LongestEndWatch) {
-      return last == '\r' ? "\n" : "\r\n";
+      return LineEndOf(last);
     }
     std::this_thread::sleep_for(EndLookPause);
   }
@@ -120,14 +165,17 @@ void TakeBack(int fd, off_t written) {
 
 }  // namespace
 
-PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line) {
+PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line,
+                                  const BusyWait& busy) {
   const system::NamedFile file{register_.Get(), folder, RegisterFileName};
   const int fd = file.fd;
   // Blanks are written where they belong, the line at the end, whatever the
   // end is by the time it is written.
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) WriteFailed(file, errno);
-  std::string bytes(LineEndNeeded(file));
+  // Held, when the end was cut, until the line follows the cut.
+  std::optional<RebuildLock> lock;
+  std::string bytes(LineEndNeeded(file, folder, busy, lock));
   bytes += line;
   MakeRoom(file, bytes.size());
   if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(file, errno);

@@ -5,6 +5,7 @@
 
 #include "mvz/translation.hpp"
 #include "system/data_file_names.hpp"
+#include "system/file_attributes.hpp"
 #include "system/message_bytes.hpp"
 
 namespace mvz::system {
@@ -35,6 +36,34 @@ std::string MissingFileAdvice(int folder, std::string_view name) {
                    missing.c_str(), partnerName.c_str(), missing.c_str());
 }
 
+// The system's reason for `error`, and for a refusal of a file with an
+// attribute that not even its owner may override, the attribute: an
+// append-only file is no matter of permission.
+std::string ReasonFor(int folder, std::string_view name, int error) {
+  std::string reason = std::strerror(error);
+  if (error != EPERM) return reason;
+  switch (AttributeOf(folder, name)) {
+    case FileAttribute::AppendOnly:
+      reason += Translated(" (it has the append-only attribute: only root can take it off, with chattr -a)");
+      break;
+    case FileAttribute::Immutable:
+      reason += Translated(" (it has the immutable attribute: only root can take it off, with chattr -i)");
+      break;
+    case FileAttribute::None: break;
+  }
+  return reason;
+}
+
+// What to do about it: for an attribute that refused it, nothing about
+// permissions (those are right); otherwise the code's advice.
+std::string AdviceOnFile(ErrorCode code, int folder, std::string_view name, int error) {
+  if (code == ErrorCode::FileNotFound) return MissingFileAdvice(folder, name);
+  if (error == EPERM && AttributeOf(folder, name) != FileAttribute::None) {
+    return Translated("the permissions need no change; once root has taken the attribute off, try again");
+  }
+  return std::string(AdviceFor(code));
+}
+
 }  // namespace
 
 ErrorCode OpenErrorCode(int error, ErrorCode otherwise) {
@@ -63,13 +92,13 @@ std::string FileInFolder(std::string_view name, int folder) {
 }
 
 std::string FileErrorText(ErrorCode code, int folder, std::string_view name, int error) {
-  const std::string advice =
-      code == ErrorCode::FileNotFound ? MissingFileAdvice(folder, name) : std::string(AdviceFor(code));
-  return FileInFolder(name, folder) + ": " + std::strerror(error) + "; " + advice;
+  return FileInFolder(name, folder) + ": " + ReasonFor(folder, name, error) + "; " +
+         AdviceOnFile(code, folder, name, error);
 }
 
 RunError FileError(ErrorCode code, int folder, std::string_view name, int error, SourcePlace where) {
-  return RunError(code, FileErrorText(code, folder, name, error), where);
+  return RunError(code, FileInFolder(name, folder) + ": " + ReasonFor(folder, name, error),
+                  AdviceOnFile(code, folder, name, error), where);
 }
 
 struct stat StatusOf(const NamedFile& file, SourcePlace where) {

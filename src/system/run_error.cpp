@@ -17,6 +17,13 @@ RunError::RunError(ErrorCode code, std::string diagnostic, SourcePlace where)
       offset_(static_cast<std::uint16_t>(where.line)),
       diagnostic_(std::move(diagnostic)) {}
 
+RunError::RunError(ErrorCode code, std::string cause, std::string_view advice, SourcePlace where)
+    : code_(code),
+      segment_(where.subsystem),
+      offset_(static_cast<std::uint16_t>(where.line)),
+      diagnostic_(cause + "; " + std::string(advice)),
+      cause_(std::move(cause)) {}
+
 std::string_view AdviceFor(ErrorCode code) {
   switch (code) {
     case ErrorCode::FileNotFound:
@@ -47,7 +54,36 @@ std::string_view AdviceFor(ErrorCode code) {
   return Translated("an operation failed");
 }
 
+std::string_view AdviceOnceRecordedFor(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::DiskWrite:
+      return Translated("the result is recorded in MVZ.DAD; once there is room on the disk (or the file size "
+                        "limit or the quota is raised), the next test brings the ranking up to date");
+    case ErrorCode::TooManyOpenFiles:
+      return Translated("the result is recorded in MVZ.DAD; with a higher limit of open files (ulimit -n), "
+                        "the next test brings the ranking up to date");
+    case ErrorCode::FileAccessDenied:
+      return Translated("the result is recorded in MVZ.DAD; once this is mended (see SHARING in 'man 6 mvz'), "
+                        "the next test brings the ranking up to date");
+    default:
+      return Translated("the result is recorded in MVZ.DAD; the next test brings the ranking up to date");
+  }
+}
+
 std::string ExplanationOf(const RunError& error) {
+  if (error.ResultRecorded()) {
+    // Advice that would send the candidate back to the test is replaced; any
+    // other (mend a line, check the printer) stays, and the note follows it.
+    const bool retryAdvice = error.Code() == ErrorCode::DiskWrite || error.Code() == ErrorCode::DiskRead ||
+                             error.Code() == ErrorCode::TooManyOpenFiles ||
+                             error.Code() == ErrorCode::FileAccessDenied;
+    const std::string advice(AdviceOnceRecordedFor(error.Code()));
+    if (retryAdvice && !error.Cause().empty()) return error.Cause() + "; " + advice;
+    if (error.Diagnostic().empty()) {
+      return Formatted(Translated("run-time error %03d: %s"), error.ExitStatus(), advice.c_str());
+    }
+    return error.Diagnostic() + "; " + advice;
+  }
   if (!error.Diagnostic().empty()) return error.Diagnostic();
   // TRANSLATORS: the error's number in three digits, and one of the advice texts above.
   return Formatted(Translated("run-time error %03d: %s"), error.ExitStatus(),

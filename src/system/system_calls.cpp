@@ -1,7 +1,10 @@
 #include "system/system_calls.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace mvz::system {
 
@@ -30,6 +33,40 @@ bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
 bool SetBlocksAside(int fd, off_t offset, off_t length) {
   return fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) == 0 || errno == EOPNOTSUPP || errno == ENOSYS ||
          errno == EINTR;
+}
+
+bool NamesIn(FileHandle folder, std::vector<std::string>& names) {
+  DIR* const listing = fdopendir(folder.Get());
+  if (listing == nullptr) return false;
+  (void)folder.Release();  // the listing's now
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = readdir(listing);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int error = errno;
+  closedir(listing);
+  errno = error;
+  return error == 0;
+}
+
+bool DescriptorsLeft(int count) {
+  std::vector<int> taken;
+  taken.reserve(static_cast<std::size_t>(count));
+  bool left = true;
+  for (int i = 0; i < count && left; ++i) {
+    // A copy of descriptor 0, which is always open by the time a run begins.
+    const int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      left = false;
+    } else {
+      taken.push_back(fd);
+    }
+  }
+  for (const int fd : taken) close(fd);
+  return left;
 }
 
 bool SyncToDisk(int fd) {

@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "system/file_handle.hpp"
 
 namespace mvz::system {
 
@@ -36,6 +40,15 @@ bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset = std:
 // as done: its writes are simply made. False, with errno set, on any other
 // failure (ENOSPC, EDQUOT, ...).
 bool SetBlocksAside(int fd, off_t offset, off_t length);
+
+// The names in the folder open (for reading) as `folder`, which the listing
+// takes over, "." and ".." left out, added to `names`. False, with errno
+// set, when the folder cannot be read.
+bool NamesIn(FileHandle folder, std::vector<std::string>& names);
+
+// True when `count` more descriptors could be opened now (the limit of open
+// files leaves room for them); they are tried for and given back at once.
+bool DescriptorsLeft(int count);
 
 // Flushes the file (or folder) open as `fd` to the disk. False, with errno
 // set, when that fails.

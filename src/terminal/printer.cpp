@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
@@ -44,6 +45,15 @@ RunError Printer::Failure(ErrorCode code, int error, SourcePlace where) const {
                   where);
 }
 
+RunError Printer::ForeignLink(uid_t owner, SourcePlace where) const {
+  return RunError(ErrorCode::PrinterWriteFault,
+                  // TRANSLATORS: the printer's path, and the number of the link's owner.
+                  Formatted(Translated("printer %s: a symbolic link of another user (uid %u), not "
+                                       "followed; remove it, or set MVZ_PRINTER to the printer"),
+                            system::QuotedName(path_).c_str(), static_cast<unsigned>(owner)),
+                  where);
+}
+
 RunError Printer::Refusal(const char* format, SourcePlace where) const {
   return RunError(ErrorCode::PrinterWriteFault, Formatted(format, system::QuotedName(path_).c_str()), where);
 }
@@ -53,27 +63,35 @@ void Printer::WriteText(std::string_view text) { Send(std::string(text)); }
 void Printer::WriteLine(std::string_view text) { Send(std::string(text) + "\r\n"); }
 
 void Printer::Open() {
-  const bool spoolFile = path_ == DefaultPrinter;
+  // A relative path (the default LPT1 among them) is inside the data folder,
+  // which others may write to: every link on the way is looked up once and
+  // followed only when it is the user's own, the printer file itself is
+  // made or opened without following a link, and a file there with a second
+  // name is not written. An absolute path is the user's own choice, taken
+  // as given.
+  const bool insideTheFolder = !path_.empty() && path_.front() != '/';
   int fd = -1;
-  if (!spoolFile) {
-    // A printer named in MVZ_PRINTER is the user's own choice, taken as given.
+  if (!insideTheFolder) {
     fd = system::RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
   } else {
-    // The default spool file sits in a folder others may write to: made or
-    // opened without following a link, and a link there is looked up once
-    // and followed only when it is the user's own.
-    fd = system::RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
+    const auto slash = path_.rfind('/');
+    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    std::optional<system::FoundFile> folder;
+    if (slash != std::string::npos) {
+      system::Lookup lookup = system::LookUpOnce(AT_FDCWD, path_.substr(0, slash + 1) + ".");
+      if (lookup.foreignLinkOwner) throw ForeignLink(*lookup.foreignLinkOwner);
+      if (!lookup.found) throw Failure(ErrorCode::PrinterWriteFault, lookup.error);
+      if (!S_ISDIR(lookup.found->status.st_mode)) throw Failure(ErrorCode::PrinterWriteFault, ENOTDIR);
+      folder = std::move(lookup.found);
+    }
+    const int at = folder ? folder->file.Get() : AT_FDCWD;
+    fd = system::RetryOnInterrupt(
+        [&] { return openat(at, name.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
     // ELOOP for a link as a rule; a sticky folder may refuse with EACCES.
     if (fd < 0 && (errno == ELOOP || errno == EACCES)) {
       const int error = errno;
-      const system::Lookup lookup = system::LookUpOnce(AT_FDCWD, path_);
-      if (lookup.foreignLinkOwner) {
-        throw RunError(ErrorCode::PrinterWriteFault,
-                       // TRANSLATORS: the printer's path, and the number of the link's owner.
-                       Formatted(Translated("printer %s: a symbolic link of another user (uid %u), not "
-                                            "followed; remove it, or set MVZ_PRINTER to the printer"),
-                                 system::QuotedName(path_).c_str(), static_cast<unsigned>(*lookup.foreignLinkOwner)));
-      }
+      const system::Lookup lookup = system::LookUpOnce(at, name);
+      if (lookup.foreignLinkOwner) throw ForeignLink(*lookup.foreignLinkOwner);
       if (!lookup.found || !lookup.found->link) throw Failure(ErrorCode::PrinterWriteFault, lookup.found ? error : lookup.error);
       fd = system::OpenFound(*lookup.found, PrinterFlags);
     }
@@ -84,7 +102,7 @@ void Printer::Open() {
   if (fstat(fd, &status) != 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
   if (S_ISREG(status.st_mode)) {
     // A spool file with a second name may be another file in disguise.
-    if (spoolFile && status.st_nlink > 1) {
+    if (insideTheFolder && status.st_nlink > 1) {
       // TRANSLATORS: %s is the printer's path.
       throw Refusal(Translated("printer %s: a file with other names (a hard link), not written; "
                                "remove it, or set MVZ_PRINTER to the printer"));

@@ -1,6 +1,8 @@
 // The printer channel: a file or device that printed reports are appended to.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,10 @@
 namespace mvz::terminal {
 
 // The printer's path: $MVZ_PRINTER, or a spool file LPT1 in the current
-// directory. Only a path is taken from the environment; nothing is run.
+// directory. Only a path is taken from the environment; nothing is run. A
+// relative path is inside the data folder and gets LPT1's rule (no link of
+// another user followed, no file with a second name written); an absolute
+// one is taken as given.
 std::string PrinterPathFromEnvironment();
 
 // Bound to its path at start-up, but opened (and a spool file created) only by
@@ -46,6 +51,8 @@ class Printer {
   // Error 160 for a printer that is not written to: `format` is a translated
   // text whose one %s is the printer's quoted name.
   [[nodiscard]] RunError Refusal(const char* format, SourcePlace where = SourcePlace::Here()) const;
+  // Error 160 for another user's link on the way to the printer.
+  [[nodiscard]] RunError ForeignLink(uid_t owner, SourcePlace where = SourcePlace::Here()) const;
 
   std::string path_;
   Console* console_;

@@ -1,5 +1,6 @@
 // The closing screen, the last of every run that does not fail.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,8 +64,9 @@ TEST(ClosingScreen, EnterAloneTakesOneMoreLine) {
 // says on its bottom row that the next test brings the ranking up to date.
 TEST(ClosingScreen, SaysWhenTheRankingIsLeftForTheNextTest) {
   DataDirectory dir;
-  const int other = open((dir.Path() / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  const int other = open((dir.Path() / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(other, 0);
+  ASSERT_EQ(fchmod(other, 0600), 0);  // as the program makes it beside a 0644 register
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;

@@ -105,14 +105,18 @@ TEST(MessagesLanguage, FailureLinesSpeakTheLocalesLanguage) {
        "crie um novo par numa pasta vazia com 'mvz --new'\n"},
       {"a damaged register line", [](auto& d) { d.Write("MVZ.DAD", "-1       \r\nabc\r\n"); },
        Typed(RoadOf(Answers{})), {}, 106,
-       "mvz: MVZ.DAD line 2: \"abc\" is not a number; mend or remove that line\n",
-       "mvz: MVZ.DAD, linha 2: \"abc\" não é um número; corrija ou remova essa linha\n"},
+       "mvz: MVZ.DAD line 2: \"abc\" is not a number; mend or remove that line; the result is recorded in "
+       "MVZ.DAD; the next test brings the ranking up to date\n",
+       "mvz: MVZ.DAD, linha 2: \"abc\" não é um número; corrija ou remova essa linha; o resultado está gravado em "
+       "MVZ.DAD; o próximo teste atualiza o ranking\n"},
       {"the input ended", {}, "2\n", {}, 100,
        "mvz: the keyboard input ended before the quiz did; every answer is a line ended with Enter\n",
        "mvz: a entrada do teclado acabou antes do fim do teste; cada resposta é uma linha terminada com Enter\n"},
       {"a printer that cannot be opened", {}, Typed(RoadOf(printing)), {"MVZ_PRINTER=/nonexistent/LPT1"}, 160,
-       ", or set MVZ_PRINTER to a printer or file\n",
-       ", ou indique em MVZ_PRINTER uma impressora ou arquivo\n"},
+       ", or set MVZ_PRINTER to a printer or file; the result is recorded in MVZ.DAD; the next test brings the "
+       "ranking up to date\n",
+       ", ou indique em MVZ_PRINTER uma impressora ou arquivo; o resultado está gravado em MVZ.DAD; o próximo "
+       "teste atualiza o ranking\n"},
   };
   const CompiledLocale brazil("pt_BR.UTF-8");
   for (const Case& c : cases) {
@@ -192,7 +196,8 @@ TEST(MessagesLanguage, NoticesOfALongWaitSpeakTheLocalesLanguage) {
 
     // Another candidate's run holds the rebuild's lock at the end marker.
     DataDirectory dir;
-    const int held = open((dir.Path() / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    const int held = open((dir.Path() / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(fchmod(held, 0600), 0);  // as the program makes it beside a 0644 register
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -131,9 +132,61 @@ TEST(RebuildLock, LockFileLetsInOnlyThoseWhoMayWriteTheRegister) {
   }
 }
 
-// What makes a lock file found in the folder unfit: an owner who may not
-// write the register (who could always open their own file), or bits that
-// let in a class that may not.
+// A lock file found in the folder is used or left as it is, never changed:
+// its mode, owner and bytes stay, whatever the register's bits call for now,
+// and one with a second name (someone's file) or of another kind is not
+// used at all.
+TEST(RebuildLock, ALockFileFoundThereIsNeverChanged) {
+  const struct {
+    const char* what;
+    mode_t lockMode;
+    bool secondName;
+    bool fifo;
+    LockState state;
+  } cases[] = {
+      {"the candidate's own, owner only, register 0664", 0600, false, false, LockState::Held},
+      {"the candidate's own, a second name", 0660, true, false, LockState::Untrusted},
+      {"a FIFO", 0600, false, true, LockState::Untrusted},
+      {"open to anyone, register 0664", 0666, false, false, LockState::Untrusted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirectory directory;
+    ASSERT_EQ(chmod((directory.Path() / "MVZ.DAD").c_str(), 0664), 0);
+    const auto lock = directory.Path() / "MVZ.LCK";
+    const auto other = directory.Path() / "plan.txt";
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(lock.c_str(), c.lockMode), 0);
+    } else {
+      directory.Write(c.secondName ? "plan.txt" : "MVZ.LCK", "bytes of its own\n");
+      if (c.secondName) {
+        ASSERT_EQ(link(other.c_str(), lock.c_str()), 0);
+      }
+    }
+    ASSERT_EQ(chmod(lock.c_str(), c.lockMode), 0);
+    struct stat before {};
+    ASSERT_EQ(lstat(lock.c_str(), &before), 0);
+    {
+      const RebuildLock taken(directory.Fd(), RegisterStatusIn(directory), [](int) {}, 10);
+      EXPECT_EQ(taken.State(), c.state);
+    }
+    struct stat after {};
+    ASSERT_EQ(lstat(lock.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (!c.fifo) {
+      EXPECT_EQ(directory.Read(c.secondName ? "plan.txt" : "MVZ.LCK"), "bytes of its own\n");
+    }
+  }
+}
+
+// What makes a lock file found in the folder unfit: bits that let in a
+// class that may not write the register. Its owner is not asked after (the
+// user database is not the kernel: a member who left the group, a folder
+// shared through an access control list), and the group bits of a file with
+// such a list are its mask, not its group's.
 TEST(RebuildLock, LockFileFlaws) {
   struct stat register_ {};
   register_.st_uid = 0;
@@ -146,17 +199,20 @@ TEST(RebuildLock, LockFileFlaws) {
     gid_t group;
     mode_t mode;
     mode_t registerMode;
+    bool acl;
     bool fit;
   } cases[] = {
-      {"root's, for the group", 0, 0, 0660, 0664, true},
-      {"root's, owner only", 0, 0, 0600, 0664, true},
-      {"open to anyone, register not world-writable", 0, 0, 0666, 0664, false},
-      {"readable by anyone", 0, 0, 0664, 0664, false},
-      {"open to anyone, register world-writable", 0, 0, 0666, 0666, true},
-      {"another group than the register's", 0, 4'000'000'000U, 0660, 0664, false},
-      {"for the group, register not group-writable", 0, 0, 0660, 0644, false},
-      {"a stranger's, who may not write the register", Stranger, 0, 0600, 0664, false},
-      {"a stranger's, register world-writable", Stranger, 0, 0600, 0666, true},
+      {"root's, for the group", 0, 0, 0660, 0664, false, true},
+      {"root's, owner only", 0, 0, 0600, 0664, false, true},
+      {"open to anyone, register not world-writable", 0, 0, 0666, 0664, false, false},
+      {"readable by anyone", 0, 0, 0664, 0664, false, false},
+      {"open to anyone, register world-writable", 0, 0, 0666, 0666, false, true},
+      {"another group than the register's", 0, 4'000'000'000U, 0660, 0664, false, false},
+      {"for the group, register not group-writable", 0, 0, 0660, 0644, false, false},
+      {"another group, with an access control list", 0, 4'000'000'000U, 0660, 0660, true, true},
+      {"open to anyone, with an access control list", 0, 4'000'000'000U, 0606, 0660, true, false},
+      {"a stranger's, owner only", Stranger, 0, 0600, 0664, false, true},
+      {"a stranger's, for the group", Stranger, 0, 0660, 0664, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,7 +221,7 @@ TEST(RebuildLock, LockFileFlaws) {
     lock.st_gid = c.group;
     lock.st_mode = S_IFREG | c.mode;
     register_.st_mode = S_IFREG | c.registerMode;
-    EXPECT_EQ(LockFileFlaw(lock, register_).empty(), c.fit) << LockFileFlaw(lock, register_);
+    EXPECT_EQ(LockFileFlaw(lock, register_, c.acl).empty(), c.fit) << LockFileFlaw(lock, register_, c.acl);
   }
 }
 

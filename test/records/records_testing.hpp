@@ -119,9 +119,11 @@ inline bool RebuildLockIsFree(const std::filesystem::path& directory) {
 // if need be), as another run would; closing the descriptor lets it go. -1
 // if it cannot be had.
 inline int HoldRebuildLock(const std::filesystem::path& directory) {
-  const int fd = open((directory / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  const int fd = open((directory / "MVZ.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   struct flock lock = WholeFileLock();
-  if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) return -1;
+  // The bits the program gives it beside a register only its owner may
+  // write, whatever the umask.
+  if (fd < 0 || fchmod(fd, 0600) != 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0) return -1;
   return fd;
 }
 

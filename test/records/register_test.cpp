@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "data_directory.hpp"
@@ -130,14 +132,15 @@ TEST_F(RegisterTest, EndMarkerWaitsForTheLineWithoutAPrompt) {
   EXPECT_EQ(run.FinalScreen()->Colour(1, 1), 11);
 }
 
-// The end of the old data decides where an appended line goes: a character 26
-// among the last 128 bytes ends it, and a last line without its line end is
-// given one. Nothing is cut (another candidate may have appended meanwhile):
-// the mark and what follows it become a blank line, which the readers pass
-// over.
+// The end of the old data decides where an appended line goes: the register
+// is cut at the first character 26 among its last 128 bytes, so that the new
+// line follows the data directly, and a last line without its line end is
+// given one (CR LF, as every line ends).
 TEST_F(RegisterTest, AppendFollowsTheDataDirectly) {
   const std::string before128 = "\x1a" + std::string(125, 'x') + "\r\n";  // mark 128 bytes from the end
   const std::string before129 = "\x1a" + std::string(126, 'x') + "\r\n";  // mark 129 bytes from the end
+  const std::string hundredAfter = std::string(98, 'y') + "\r\n";
+  const std::string candidate = "80 ANA 1/2/3/4\r\n";
   const struct {
     const char* what;
     std::string register_;
@@ -147,10 +150,18 @@ TEST_F(RegisterTest, AppendFollowsTheDataDirectly) {
       {"empty register", "", ""},
       {"no line end", "-1       ", "-1       \r\n"},
       {"carriage return only", "-1       \r", "-1       \r\n"},
-      {"mark after the last line", "-1       \r\n\x1a", "-1       \r\n\n"},
-      {"first of several marks", "-1       \r\n\x1a\x1aJUNK\x1a", "-1       \r\n      \n"},
-      {"mark right after the data", "-1       \x1a", "-1       \n"},
-      {"mark 128 bytes from the end", "-1       \r\n" + before128, "-1       \r\n" + std::string(127, ' ') + "\n"},
+      {"register ending in a mark", "-1       \r\n\x1a", "-1       \r\n"},
+      {"register of a mark alone", "\x1a", ""},
+      {"mark right after the data", "-1       \x1a", "-1       \r\n"},
+      {"mark right after a carriage return", "-1       \r\x1a", "-1       \r\n"},
+      {"mark with 100 bytes after it", "-1       \r\n\x1a" + hundredAfter.substr(1), "-1       \r\n"},
+      {"first of several marks", "-1       \r\n\x1a\x1aJUNK\x1a", "-1       \r\n"},
+      {"two marks in the last 128 bytes", "-1       \r\n" + candidate + "\x1a" + std::string(40, 'z') + "\x1a" +
+                                              std::string(40, 'w'),
+       "-1       \r\n" + candidate},
+      {"a far mark and a near one", "-1       \r\n\x1a" + std::string(200, 'f') + "\r\n" + candidate + "\x1azz",
+       "-1       \r\n\x1a" + std::string(200, 'f') + "\r\n" + candidate},
+      {"mark 128 bytes from the end", "-1       \r\n" + before128, "-1       \r\n"},
       {"mark 129 bytes from the end", "-1       \r\n" + before129, "-1       \r\n" + before129},
   };
   for (const auto& c : cases) {
@@ -158,6 +169,66 @@ TEST_F(RegisterTest, AppendFollowsTheDataDirectly) {
     directory.Write("MVZ.DAD", c.register_);
     AppendMarker();
     EXPECT_EQ(directory.Read("MVZ.DAD"), c.kept + std::string(EndMarker));
+    EXPECT_TRUE(testing::RebuildLockIsFree(directory.Path())) << "the cut's lock is let go";
+  }
+}
+
+// Where another run holds the rebuild's lock past its patience, the end is
+// not cut (that could take a line appended meanwhile): the mark and what
+// follows it become blanks ending in CR LF, a blank line the readers pass
+// over, and the line follows.
+TEST_F(RegisterTest, WithoutTheLockAMarkIsBlankedToALineEnd) {
+  const struct {
+    const char* what;
+    std::string register_;
+    std::string kept;
+  } cases[] = {
+      {"mark after the last line", "-1       \r\n\x1a", "-1       \r\n\r\n"},
+      {"mark right after the data", "-1       \x1a", "-1       \r\n"},
+      {"mark and junk", "-1       \r\n\x1aJUNK", "-1       \r\n   \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    directory.Write("MVZ.DAD", c.register_);
+    const int other = testing::HoldRebuildLock(directory.Path());
+    ASSERT_GE(other, 0);
+    int pauses = 0;
+    const auto appended = AppendCandidate(directory.Fd(), "80 ANA 1/2/3/4\r\n", [&pauses](int) { ++pauses; });
+    close(other);
+    EXPECT_GT(pauses, 0) << "the lock was waited for";
+    EXPECT_EQ(directory.Read("MVZ.DAD"), c.kept + "80 ANA 1/2/3/4\r\n");
+  }
+}
+
+// Candidates appending at once to a register that ends in a mark: one cuts
+// it, under the lock; none loses a line, and none is glued to another.
+TEST(RegisterAppends, AtOnceAfterAMarkLoseNoLine) {
+  constexpr int Candidates = 6;
+  for (int round = 0; round < 5; ++round) {
+    DataDirectory directory;
+    directory.Write("MVZ.DAD", "-1       \r\n\x1a" + std::string(60, 'j'));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::vector<pid_t> children;
+    for (int c = 0; c < Candidates; ++c) {
+      children.push_back(testing::StartChild([&, c] {
+        char go = 0;
+        close(ready[1]);
+        (void)!read(ready[0], &go, 1);  // all start together
+        AppendCandidate(directory.Fd(), std::to_string(c) + " C" + std::to_string(c) + " 0/0/0/0\r\n").Finish();
+      }));
+    }
+    close(ready[0]);
+    close(ready[1]);  // the start
+    for (const pid_t child : children) EXPECT_EQ(testing::ExitStatusOf(child), 0);
+    const std::string now = directory.Read("MVZ.DAD");
+    ASSERT_TRUE(now.starts_with("-1       \r\n")) << now;
+    std::multiset<std::string> lines;
+    for (const auto& line : testing::LinesOf(now.substr(11))) lines.insert(line);
+    std::multiset<std::string> expected;
+    for (int c = 0; c < Candidates; ++c) expected.insert(std::to_string(c) + " C" + std::to_string(c) + " 0/0/0/0");
+    EXPECT_EQ(lines, expected) << now;
+    EXPECT_EQ(now.find('\x1a'), std::string::npos) << now;
   }
 }
 
