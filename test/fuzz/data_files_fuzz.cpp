@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data_directory.hpp"
@@ -66,6 +67,15 @@ mvz::testing::RankingReading RankingReadByProgram(int folder, std::int16_t total
   return reading;
 }
 
+// The same by the reference readers, from the bytes the ranking was given.
+mvz::testing::RankingReading RankingReadByReference(std::string_view bytes, std::int16_t total) {
+  mvz::testing::RankingReading reading;
+  reading.rank = Answer::From([&] { return mvz::testing::reference::ComputeRankPosition(bytes, total); });
+  if (reading.rank->errorCode != 0) return reading;
+  reading.count = Answer::From([&] { return mvz::testing::reference::LoadRanking(bytes); });
+  return reading;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,13 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int folder = directory.Fd();
   for (const std::int16_t total : {std::int16_t{0}, std::int16_t{57}, std::int16_t{114}}) {
     const mvz::testing::RankingReading got = RankingReadByProgram(folder, total);
-    const mvz::testing::RankingReading expected = mvz::testing::RankingReadByReference(directory, total);
+    const mvz::testing::RankingReading expected = RankingReadByReference(rankingBytes, total);
     if (got != expected) Finding("rank position and count", Describe(got), Describe(expected));
   }
 
   // The rebuild: the register's totals, highest first, as the new ranking.
+  std::vector<std::int16_t> totals;
   const Answer expectedCount = Answer::From([&] {
-    return static_cast<std::int64_t>(mvz::testing::reference::LoadRegisterTotals(registerBytes).size());
+    totals = mvz::testing::reference::LoadRegisterTotals(registerBytes);
+    return static_cast<std::int64_t>(totals.size());
   });
   const Answer gotCount = Answer::From([&] {
     const mvz::system::FileHandle file = mvz::records::OpenDataFile(folder, "MVZ.DAD", O_RDONLY);
@@ -101,8 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string expected =
       expectedCount.errorCode != 0
           ? std::string(rankingBytes)  // nothing rewritten
-          : mvz::testing::reference::RankingBytes(mvz::testing::reference::SortedDescending(
-                mvz::testing::reference::LoadRegisterTotals(registerBytes)));
+          : mvz::testing::reference::RankingBytes(mvz::testing::reference::SortedDescending(std::move(totals)));
   if (written != expected) Finding("the ranking after the rebuild", Shown(written), Shown(expected));
   return 0;
 }
