@@ -189,9 +189,10 @@ std::string NameOf(Choices& choices) {
   return name;
 }
 
-// The folder as earlier completed runs leave it: for each, its candidate's
-// line and its end marker after the starting end marker; the ranking
-// written at the last of them, or the starting ranking before any.
+// The folder as earlier runs leave it: for each, its candidate's line after
+// the starting end marker, then, for a run that was completed, its end
+// marker and the ranking rebuilt; a run that stopped after its candidate's
+// line (a printer failure, say) leaves the ranking as it was.
 struct Folder {
   std::string register_ = std::string(mvz::testing::StartingRegister);
   std::string ranking = std::string(mvz::testing::StartingRanking);
@@ -201,7 +202,9 @@ Folder EarlierRuns(Choices& choices) {
   Folder folder;
   for (unsigned runs = choices.Next(8); runs > 0; --runs) {
     const unsigned total = choices.Next(115);
-    folder.register_ += std::to_string(total) + " EARLIER " + std::to_string(total) + "/0/0/0\r\n-1       \r\n";
+    folder.register_ += std::to_string(total) + " EARLIER " + std::to_string(total) + "/0/0/0\r\n";
+    if (choices.Next(4) == 0) continue;  // stopped before its end marker
+    folder.register_ += "-1       \r\n";
     folder.ranking = reference::RankingBytes(reference::SortedDescending(reference::LoadRegisterTotals(folder.register_)));
   }
   return folder;
