@@ -29,11 +29,13 @@ source=$work/source
 build=$work/build
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-# The tree as it stands, uncommitted changes and new files included.
+# The tree as it stands, uncommitted changes and new files included, every
+# file stamped now: an object the build kept from a mutant of an earlier run
+# is then older than its source, and built again.
 rm -rf "$source" && mkdir -p "$source"
 git ls-files -z --cached --others --exclude-standard -- . ':!:build*' |
   while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  tar --null -T - -cf - | tar -xf - -C "$source"
+  tar --null -T - -cf - | tar -xmf - -C "$source"
 CXX=clang++ cmake -S "$source" -B "$build" -DMVZ_FUZZ=ON -DMVZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMVZ_SANITIZE=ON >/dev/null
 
