@@ -15,6 +15,8 @@
 #                                  test/fuzz/campaign.md, and writes the coverage
 #                                  report doc/fuzz-coverage.md
 #
+# MVZ_FUZZ_JOBS sets the build's jobs (default: every core).
+#
 # A crash, a leak, a hang (10 s) or undefined behaviour fails the run; the input
 # is kept under build-fuzz/findings/<target>/, to become a regression input in
 # test/fuzz/regressions/<target>/ once it is mended.
@@ -32,7 +34,7 @@ build_targets() {  # build-folder, extra cmake options...
   local folder=$1
   shift
   CXX=clang++ cmake -S . -B "$folder" -DMVZ_FUZZ=ON -DMVZ_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$folder" -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
+  cmake --build "$folder" -j "${MVZ_FUZZ_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}" >/dev/null
 }
 
 # The options every run of `target` takes: its dictionary, its input limit, and

@@ -1,14 +1,25 @@
-// Random register and ranking contents through the program's one path: the
-// rank position, the count and the rebuild of the ranking each give a
-// result or run-time error 106, never a crash or a hang, and the new
-// ranking reads back highest first.
+// Random register and ranking contents through the program's one path,
+// against the plain reference readers and writer of test/records/reference/:
+// the rank position and the count of candidates of three totals, and the
+// rebuild of the ranking from the register. Each answer must be the
+// reference's: the same number, or run-time error 106 naming the same line;
+// the new ranking must be the reference writer's byte for byte, and where
+// the register is malformed the old ranking must stay as it was.
+#include <fcntl.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "data_directory.hpp"
 #include "engine/engine.hpp"
 #include "mvz/run_error.hpp"
+#include "reading_comparison.hpp"
 #include "records/data_files.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records/ranking.hpp"
@@ -17,13 +28,52 @@
 
 namespace {
 
-template <typename Read>
-void ExpectResultOr106(Read read) {
-  try {
-    read();
-  } catch (const mvz::RunError& error) {
-    if (error.ExitStatus() != 106) std::abort();
+using mvz::testing::Answer;
+using mvz::testing::Describe;
+
+void Finding(const char* what, const std::string& program, const std::string& reference) {
+  std::fprintf(stderr, "%s differs:\n  program:   %s\n  reference: %s\n", what, program.c_str(), reference.c_str());
+  std::abort();
+}
+
+// The bytes as a C string would show them, for a finding's report.
+std::string Shown(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes.substr(0, 400)) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+      shown += escaped;
+    } else {
+      shown += c;
+    }
   }
+  if (bytes.size() > 400) shown += "...";
+  return shown;
+}
+
+// The rank position and the count as a run reads them: the rank through the
+// handle opened at start-up, the count from the ranking at its place.
+mvz::testing::RankingReading RankingReadByProgram(int folder, std::int16_t total) {
+  mvz::testing::RankingReading reading;
+  mvz::records::Ranking ranking(folder);
+  reading.rank = Answer::From([&] { return mvz::records::ComputeRankPosition(ranking, total); });
+  if (reading.rank->errorCode != 0) return reading;
+  reading.count = Answer::From([&] { return mvz::records::LoadRanking(ranking); });
+  return reading;
+}
+
+// The same by the reference readers, from the bytes the ranking was given.
+mvz::testing::RankingReading RankingReadByReference(std::string_view bytes, std::int16_t total) {
+  mvz::testing::RankingReading reading;
+  reading.rank = Answer::From([&] { return mvz::testing::reference::ComputeRankPosition(bytes, total); });
+  if (reading.rank->errorCode != 0) return reading;
+  reading.count = Answer::From([&] { return mvz::testing::reference::LoadRanking(bytes); });
+  return reading;
 }
 
 }  // namespace
@@ -39,30 +89,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   directory.Write("MVZ.SAI", rankingBytes);
 
   const int folder = directory.Fd();
-  for (std::int16_t total : {std::int16_t{0}, std::int16_t{57}, std::int16_t{114}}) {
-    ExpectResultOr106([&] {
-      mvz::records::Ranking ranking(folder);
-      if (mvz::records::ComputeRankPosition(ranking, total) < 1) std::abort();
-      if (mvz::records::LoadRanking(ranking) < 1) std::abort();
-    });
+  for (const std::int16_t total : {std::int16_t{0}, std::int16_t{57}, std::int16_t{114}}) {
+    const mvz::testing::RankingReading got = RankingReadByProgram(folder, total);
+    const mvz::testing::RankingReading expected = RankingReadByReference(rankingBytes, total);
+    if (got != expected) Finding("rank position and count", Describe(got), Describe(expected));
   }
-  ExpectResultOr106([&] {
+
+  // The rebuild: the register's totals, highest first, as the new ranking.
+  std::vector<std::int16_t> totals;
+  const Answer expectedCount = Answer::From([&] {
+    totals = mvz::testing::reference::LoadRegisterTotals(registerBytes);
+    return static_cast<std::int64_t>(totals.size());
+  });
+  const Answer gotCount = Answer::From([&] {
     const mvz::system::FileHandle file = mvz::records::OpenDataFile(folder, "MVZ.DAD", O_RDONLY);
     mvz::records::engine::Engine engine;
     const auto counts = engine.CountRegister({file.Get(), folder, "MVZ.DAD"});
-    if (counts.count < 0) std::abort();
     mvz::records::WriteNewRanking(engine, counts, mvz::records::FindRanking(folder).place, folder);
-    // Read back by the plain readers: every score no higher than the one before.
-    mvz::testing::reference::NumberReader ranking(directory.Read("MVZ.SAI"), "MVZ.SAI");
-    std::int64_t lines = 0;
-    for (int previous = 32767; !ranking.SeekEnd(); ++lines) {
-      ranking.ReadInteger();
-      const int score = ranking.ReadInteger();
-      ranking.SkipLine();
-      if (score > previous) std::abort();
-      previous = score;
-    }
-    if (lines != counts.count) std::abort();
+    return counts.count;
   });
+  if (gotCount != expectedCount) Finding("the register's count", Describe(gotCount), Describe(expectedCount));
+  const std::string written = directory.Read("MVZ.SAI");
+  const std::string expected =
+      expectedCount.errorCode != 0
+          ? std::string(rankingBytes)  // nothing rewritten
+          : mvz::testing::reference::RankingBytes(mvz::testing::reference::SortedDescending(std::move(totals)));
+  if (written != expected) Finding("the ranking after the rebuild", Shown(written), Shown(expected));
   return 0;
 }
