@@ -156,9 +156,9 @@ void NewRankingFile::ReplaceRanking() {
 }
 
 void WriteNewRanking(engine::Engine& engine, const engine::RegisterCounts& counts, const DataFilePlace& place,
-                     int dataDirectory, const system::StopCheck& stop) {
+                     int dataDirectory, const system::StopCheck& stop, const engine::Alongside& meanwhile) {
   NewRankingFile file(place, dataDirectory);
-  engine.WriteRanking(counts, file, stop);
+  engine.WriteRanking(counts, file, stop, meanwhile);
   engine.LetThreadsGo();
   file.ReplaceRanking();
 }

@@ -28,24 +28,29 @@ class Engine {
   // that the passes to come find them ready.
   void GetReady();
 
-  // The register's totals (register_counts.hpp).
+  // The register's totals (register_counts.hpp). For a register big
+  // enough to have a ranking of several buffers, the caller's thread also
+  // gives the new ranking's first buffer its pages, after `alongside`: its
+  // first formatting thread then does not wait for them.
   RegisterCounts CountRegister(const system::NamedFile& file, const system::StopCheck& stop = {},
-                               const Alongside& alongside = {}) {
-    return engine::CountRegister(pool_, windows_, file, options_, stop, alongside);
-  }
+                               const Alongside& alongside = {});
   // The rank position of `total` (when given) and the count (ranking_summary.hpp).
   RankingSummary SummarizeRanking(const system::NamedFile& file, std::optional<std::int16_t> total,
                                   const system::StopCheck& stop = {}, const Alongside& alongside = {}) {
     return engine::SummarizeRanking(pool_, windows_, file, total, options_, stop, alongside);
   }
-  // The new ranking of `counts` into `sink` (ranking_output.hpp).
-  void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {}) {
-    engine::WriteRanking(pool_, output_, counts, sink, options_, stop);
+  // The new ranking of `counts` into `sink`, and `meanwhile` done on a
+  // thread the writing leaves free (ranking_output.hpp).
+  void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {},
+                    const Alongside& meanwhile = {}) {
+    engine::WriteRanking(pool_, output_, counts, sink, options_, stop, meanwhile);
   }
 
   // After the last pass: the threads end while the caller goes on, and the
-  // engine's end no longer waits for them.
-  void LetThreadsGo() { pool_.LetGo(); }
+  // engine's end no longer waits for them. One of them lets the new
+  // ranking's buffers go as it ends, so that the caller does not pay for
+  // unmapping them.
+  void LetThreadsGo();
 
   [[nodiscard]] const Options& Settings() const { return options_; }
 

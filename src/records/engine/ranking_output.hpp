@@ -55,7 +55,10 @@ class ByteSink {
 // The ranking of `counts`, every total highest first, into `sink`, whose
 // write-back is started every options.writeBackStep bytes, formatted in
 // `memory` (made as big as that takes). `stop` is asked between two writes.
+// `meanwhile`, if given, runs once, on a thread of the pool that the
+// writing leaves free while it goes on, or else on the caller once the
+// bytes are written; its failure ends the writing and is reported.
 void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
-                  const Options& options, const system::StopCheck& stop);
+                  const Options& options, const system::StopCheck& stop, const Alongside& meanwhile = {});
 
 }  // namespace mvz::records::engine
