@@ -163,8 +163,11 @@ def phases_of(trace_path, folder):
                     continue
                 what = f"munmap of {int(size.group(1)) >> 10} KiB"
             elif path.startswith(folder):
+                # The new ranking is unnamed (shown as "#inode (deleted)") or
+                # under a fresh name of MVZ.SAI's.
                 base = os.path.relpath(path, folder)
-                what = f"{name} {base if base in names or base == '.' else 'new ranking'}"
+                new = base.startswith("#") or base.startswith("MVZ.SAI.")
+                what = f"{name} {'new ranking' if new else base}"
             else:
                 continue
             events.append((what, began, end))
