@@ -127,7 +127,7 @@ FILE = re.compile(r"^\(?\d+<([^>]*)>")
 
 def phases_of(trace_path, folder):
     """Each kind of call (a call and the file it was on), in bursts of calls
-    no more than 2 ms apart: first start, last end, how many; in ms from
+    no more than 10 ms apart: first start, last end, how many; in ms from
     the exec."""
     pending, events, start, exited = {}, [], None, None
     with open(trace_path) as trace:
@@ -176,7 +176,7 @@ def phases_of(trace_path, folder):
     bursts = {}
     for what, began, end in events:
         runs = bursts.setdefault(what, [])
-        if runs and began - runs[-1][1] <= 0.002:
+        if runs and began - runs[-1][1] <= 0.010:
             runs[-1][1] = max(runs[-1][1], end)
             runs[-1][2] += 1
         else:

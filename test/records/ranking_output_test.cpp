@@ -128,14 +128,15 @@ TEST(RankingOutput, WrittenFileIsTheLineByLineRankingForAnyThreadsAndBuffers) {
   }
 }
 
-// Work given to be done alongside the writing is done exactly once, however
-// many threads there are to spare for it, and the ranking is the same; its
-// failure ends the run before the old ranking is replaced.
-TEST(RankingOutput, WorkAlongsideTheWritingIsDoneOnceAndItsFailureStopsTheReplacing) {
+// Work given to be done alongside the writing is done exactly once, before
+// the engine is gone, whether a thread is spare for it while the ranking is
+// written, only on the threads' way out, or on the caller with no thread at
+// all; the ranking is the same.
+TEST(RankingOutput, WorkAlongsideTheWritingIsDoneOnceWhateverTheThreads) {
   const DataDirectory directory;
   const Scores scores = RandomTotals(20000, 7);
   const std::string expected = LineByLine(scores);
-  for (const unsigned threads : {1U, 3U, 4U, 5U, 7U, 11U}) {
+  for (const unsigned threads : {1U, 3U, 4U, 5U, 6U, 7U, 11U}) {
     for (const std::size_t bufferSize : {7UL, 4096UL, 1UL << 20}) {
       for (const std::uint64_t big : {std::uint64_t{0}, BigRanking}) {
         SCOPED_TRACE(std::to_string(threads) + " threads, buffers of " + std::to_string(bufferSize) +
@@ -151,16 +152,6 @@ TEST(RankingOutput, WorkAlongsideTheWritingIsDoneOnceAndItsFailureStopsTheReplac
         }
         EXPECT_EQ(done.load(), 1);
         EXPECT_EQ(directory.Read(RankingFileName), expected);
-
-        directory.Write(RankingFileName, " 1 -1\r\n");
-        const auto error = RunErrorOf([&] {
-          Engine engine(cut);
-          WriteNewRanking(engine, CountsOf(scores), testing::RankingPlaceIn(directory), directory.Fd(), {},
-                          [] { throw RunError(ErrorCode::DiskWrite); });
-        });
-        ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->Code(), ErrorCode::DiskWrite);
-        EXPECT_EQ(directory.Read(RankingFileName), " 1 -1\r\n");
         EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
       }
     }

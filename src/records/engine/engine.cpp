@@ -34,9 +34,22 @@ RegisterCounts Engine::CountRegister(const system::NamedFile& file, const system
   });
 }
 
+void Engine::WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop,
+                          const Alongside& meanwhile) {
+  if (engine::WriteRanking(pool_, output_, counts, sink, options_, stop, meanwhile) || !meanwhile) return;
+  if (pool_.Threads() == 0) {
+    meanwhile();
+  } else {
+    left_ = meanwhile;
+  }
+}
+
 void Engine::LetThreadsGo() {
   auto buffers = std::make_shared<AlignedBuffer>(std::exchange(output_, AlignedBuffer()));
-  pool_.LetGo([buffers] { *buffers = AlignedBuffer(); });
+  pool_.LetGo([buffers, left = std::exchange(left_, nullptr)] {
+    if (left) left();
+    *buffers = AlignedBuffer();
+  });
 }
 
 void Engine::GetReady() {

@@ -23,6 +23,10 @@ class Engine {
  public:
   explicit Engine(const Options& options = Options::ForThisMachine())
       : options_(options), windows_(std::max(options.threads, 1U)) {}
+  // What the writing left undone is done before the threads are gone.
+  ~Engine() { LetThreadsGo(); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 
   // Starts the threads in the background, each making its window ready, so
   // that the passes to come find them ready.
@@ -39,17 +43,18 @@ class Engine {
                                   const system::StopCheck& stop = {}, const Alongside& alongside = {}) {
     return engine::SummarizeRanking(pool_, windows_, file, total, options_, stop, alongside);
   }
-  // The new ranking of `counts` into `sink`, and `meanwhile` done on a
-  // thread the writing leaves free (ranking_output.hpp).
+  // The new ranking of `counts` into `sink`, and `meanwhile` (which must
+  // not throw) done on a thread the writing leaves free (ranking_output.hpp)
+  // or, with none free, on the pool's way out (LetThreadsGo); with no pool
+  // at all, on the caller once the ranking is written.
   void WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop = {},
-                    const Alongside& meanwhile = {}) {
-    engine::WriteRanking(pool_, output_, counts, sink, options_, stop, meanwhile);
-  }
+                    const Alongside& meanwhile = {});
 
   // After the last pass: the threads end while the caller goes on, and the
-  // engine's end no longer waits for them. One of them lets the new
-  // ranking's buffers go as it ends, so that the caller does not pay for
-  // unmapping them.
+  // engine's end no longer waits for them. One of them does what the
+  // writing left undone and lets the new ranking's buffers go as it ends,
+  // so that the caller, flushing the new ranking meanwhile, pays for
+  // neither.
   void LetThreadsGo();
 
   [[nodiscard]] const Options& Settings() const { return options_; }
@@ -61,6 +66,7 @@ class Engine {
   // go while other threads of the process run costs each of them a pause.
   Windows windows_;
   AlignedBuffer output_;  // the new ranking's buffers
+  Alongside left_;        // what the writing found no thread for
   WorkerPool pool_;
 };
 

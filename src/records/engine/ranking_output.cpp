@@ -244,8 +244,8 @@ class WriteProgress {
 
 // The calling thread writes the buffers in order as threads 2 and on
 // format them; thread 1 starts their write-back; the last one, when there
-// is `meanwhile` and a thread to spare for it, does that. Says whether it
-// was done.
+// is `meanwhile` and a thread to spare for it (every slot of the ring has
+// a formatting thread besides), does that. Says whether it was done.
 bool FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots, const Buffers& buffers,
                           ByteSink& sink, std::uint64_t writeBackStep, char* memory, const system::StopCheck& stop,
                           const Alongside& meanwhile) {
@@ -253,7 +253,7 @@ bool FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots,
   WriteProgress progress;
   std::atomic<std::uint64_t> next{0};
   // The writer, the write-back and two formatters come first.
-  const unsigned spare = meanwhile && threads >= 5 ? threads - 1 : 0;
+  const unsigned spare = meanwhile && threads >= 5 && threads - 3 >= slots ? threads - 1 : 0;
   std::atomic<bool> done{false};
   pool.Run(threads, [&](unsigned thread) {
     if (thread == 1) return progress.StartWriteBackOf(sink, writeBackStep);
@@ -293,7 +293,7 @@ bool FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots,
 
 }  // namespace
 
-void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
+bool WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
                   const Options& options, const system::StopCheck& stop, const Alongside& meanwhile) {
   const RankingLayout layout = LayOutRanking(counts.values);
   const bool big = layout.bytes >= options.bigRanking;
@@ -316,7 +316,7 @@ void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts&
     done = FormatAndWriteAtOnce(pool, threads, slots, buffers, sink, step, AtLeast(memory, slots * size), stop,
                                 meanwhile);
   }
-  if (meanwhile && !done) meanwhile();
+  return done;
 }
 
 }  // namespace mvz::records::engine

@@ -25,8 +25,9 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::LetGo(std::function<void()> last) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
+    // Only the first way out has work for it.
+    if (last && !ending_) last_ = std::move(last);
     ending_ = true;
-    if (last) last_ = std::move(last);
   }
   wake_.notify_all();
 }

@@ -56,8 +56,9 @@ class WorkerPool {
 
   // Lets the threads go without waiting for them (the destructor does):
   // they end while the caller goes on with something else. No pass may
-  // follow. The first thread to end does `last` on its way out; with no
-  // thread to do it, it is let go undone with the pool (it must not throw).
+  // follow. The first thread to end does `last` (of the first call) on its
+  // way out; with no thread to do it, it is let go undone with the pool. It
+  // must not throw.
   void LetGo(std::function<void()> last = {});
 
   // Threads started so far.
