@@ -192,9 +192,9 @@ void RemoveLeftoverRankings(const DataFilePlace& place) {
 }
 
 void WriteNewRanking(engine::Engine& engine, const engine::RegisterCounts& counts, const DataFilePlace& place,
-                     int dataDirectory, const system::StopCheck& stop) {
+                     int dataDirectory, const system::StopCheck& stop, const engine::Alongside& meanwhile) {
   NewRankingFile file(place, dataDirectory);
-  engine.WriteRanking(counts, file, stop);
+  engine.WriteRanking(counts, file, stop, meanwhile);
   engine.LetThreadsGo();
   file.ReplaceRanking();
 }

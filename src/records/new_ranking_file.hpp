@@ -72,8 +72,9 @@ void RemoveLeftoverRankings(const DataFilePlace& place);
 // Replaces the ranking at `place` (decided when the run began in
 // `dataDirectory`) with the ranking of `counts`, which `engine` writes into a
 // NewRankingFile. It is the engine's last pass: its threads are let go while
-// the new ranking is flushed to the disk.
+// the new ranking is flushed to the disk. `meanwhile` is done alongside the
+// writing (Engine::WriteRanking).
 void WriteNewRanking(engine::Engine& engine, const engine::RegisterCounts& counts, const DataFilePlace& place,
-                     int dataDirectory, const system::StopCheck& stop = {});
+                     int dataDirectory, const system::StopCheck& stop = {}, const engine::Alongside& meanwhile = {});
 
 }  // namespace mvz::records

@@ -11,6 +11,7 @@
 #include "records/rebuild_lock.hpp"
 #include "records/register.hpp"
 #include "records/register_append.hpp"
+#include "system/cached_pages.hpp"
 #include "system/file_system_kind.hpp"
 
 namespace mvz::records {
@@ -70,7 +71,11 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
     const engine::RegisterCounts counts =
         engine.CountRegister({current.Get(), folder, RegisterFileName}, stop, [&marker] { marker.Finish(); });
     RemoveLeftoverRankings(state.place);
-    WriteNewRanking(engine, counts, state.place, folder, stop);
+    // The old ranking's cached pages are dropped while the new one is
+    // written: its blocks, freed once it is replaced and let go at the exit,
+    // are then freed sooner.
+    const int old = state.startUpFile.Get();
+    WriteNewRanking(engine, counts, state.place, folder, stop, [old] { system::DropCachedPages(old); });
   }
   // Nothing of it is kept past the last pass of the run.
   state.engine.reset();

@@ -360,6 +360,27 @@ TEST(ParallelReading, HolesAreJumpedOverNotRead) {
   }
 }
 
+// Each range reads its own bytes and only the few after it that finish its
+// last line: a register of usual lines, cut the program's own way, costs
+// about its size in reads, not a window more for every range.
+TEST(ParallelReading, EveryByteIsReadOnceOrNearly) {
+  const DataDirectory directory;
+  std::string bytes = Marker;
+  for (int i = 1; bytes.size() < (std::size_t{6} << 20); ++i) {
+    bytes += std::to_string(i % 115) + " CANDIDATO " + std::to_string(i) + " 40/21/5/14\r\n" + Marker;
+  }
+  directory.Write(RegisterFileName, bytes);
+  Options cut;  // the program's ranges and windows
+  cut.threads = 4;
+  const std::uint64_t before = BytesReadSoFar();
+  const testing::RegisterReading got = testing::RegisterReadByEngine(directory, cut);
+  const std::uint64_t read = BytesReadSoFar() - before;
+  const testing::RegisterReading expected = testing::RegisterReadByReference(directory);
+  EXPECT_EQ(got.count, expected.count) << Describe(got.count);
+  EXPECT_EQ(got.values, expected.values);
+  EXPECT_LE(read, bytes.size() + bytes.size() / 20) << "bytes read of " << bytes.size();
+}
+
 // A file that is shorter than the size it had when its reading began ends
 // where it now ends; nothing faults.
 TEST(ParallelReading, FileShorterThanItsSizeEndsWhereItEnds) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,6 +123,36 @@ TEST(RankingOutput, WrittenFileIsTheLineByLineRankingForAnyThreadsAndBuffers) {
           EXPECT_EQ(directory.Read(RankingFileName), expected);
           EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
         }
+      }
+    }
+  }
+}
+
+// Work given to be done alongside the writing is done exactly once, before
+// the engine is gone, whether a thread is spare for it while the ranking is
+// written, only on the threads' way out, or on the caller with no thread at
+// all; the ranking is the same.
+TEST(RankingOutput, WorkAlongsideTheWritingIsDoneOnceWhateverTheThreads) {
+  const DataDirectory directory;
+  const Scores scores = RandomTotals(20000, 7);
+  const std::string expected = LineByLine(scores);
+  for (const unsigned threads : {1U, 3U, 4U, 5U, 6U, 7U, 11U}) {
+    for (const std::size_t bufferSize : {7UL, 4096UL, 1UL << 20}) {
+      for (const std::uint64_t big : {std::uint64_t{0}, BigRanking}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, buffers of " + std::to_string(bufferSize) +
+                     (big == 0 ? ", big" : ", small"));
+        Options cut = Cut(threads, bufferSize, 16);
+        cut.bigRanking = big;
+        directory.Write(RankingFileName, " 1 -1\r\n");
+        std::atomic<int> done{0};
+        {
+          Engine engine(cut);
+          WriteNewRanking(engine, CountsOf(scores), testing::RankingPlaceIn(directory), directory.Fd(), {},
+                          [&] { ++done; });
+        }
+        EXPECT_EQ(done.load(), 1);
+        EXPECT_EQ(directory.Read(RankingFileName), expected);
+        EXPECT_EQ(testing::FileNamesIn(directory.Path()), (std::set<std::string>{"MVZ.DAD", "MVZ.SAI"}));
       }
     }
   }

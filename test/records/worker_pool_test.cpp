@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -207,6 +208,34 @@ TEST(WorkerPool, LetGoPoolLeavesTheWorkToTheCaller) {
   std::vector<unsigned> indices;
   pool.Run(3, [&](unsigned index) { indices.push_back(index); });
   EXPECT_EQ(indices, std::vector<unsigned>{0});
+}
+
+// What is left for the pool's way out is done once, by one of its threads
+// and not by the caller; a pool without threads lets it go undone.
+TEST(WorkerPool, LastWorkIsDoneOnceByAThreadOfThePool) {
+  for (const unsigned threads : {2U, 5U}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> done{0};
+    std::atomic<bool> onTheCaller{false};
+    const std::thread::id caller = std::this_thread::get_id();
+    {
+      WorkerPool pool;
+      pool.Run(threads, [](unsigned) {});
+      pool.LetGo([&] {
+        ++done;
+        if (std::this_thread::get_id() == caller) onTheCaller = true;
+      });
+    }
+    EXPECT_EQ(done.load(), 1);
+    EXPECT_FALSE(onTheCaller.load());
+  }
+  auto kept = std::make_shared<int>(0);
+  {
+    WorkerPool pool;
+    pool.LetGo([kept] { ++*kept; });
+  }
+  EXPECT_EQ(*kept, 0);
+  EXPECT_EQ(kept.use_count(), 1);
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ namespace {
 // number word, so that a word in it is known to be too long.
 constexpr std::size_t HoleWindow = 2 * (system::LongestNumberWord + 1);
 
+// A window that starts in the range being scanned reads at most this far
+// past its end: enough for the line that runs over the end in nearly every
+// file (a longer one is read on window by window), where a whole window
+// would read the next range's first bytes for nothing.
+constexpr off_t PastTheRange = static_cast<off_t>(PageSize);
+
 std::int64_t NowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -37,7 +43,8 @@ void LineScanner::Load(off_t offset) {
   AskWhetherToStop();
   windowOffset_ = offset;
   holeEnd_ = -1;
-  const off_t left = std::max<off_t>(0, dataEnd_ - offset);
+  off_t left = std::max<off_t>(0, dataEnd_ - offset);
+  if (offset < rangeEnd_) left = std::min(left, rangeEnd_ - offset + PastTheRange);
   const auto wanted = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(capacity_)));
   if (wanted == 0 || !sparse_ || !LoadHole(offset, wanted)) {
     const std::size_t got = wanted == 0 ? 0 : ReadWindow(file_, window_, wanted, offset);

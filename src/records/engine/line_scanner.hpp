@@ -112,6 +112,7 @@ class LineScanner {
   RangeScan Scan(off_t begin, off_t end, OnLine&& onLine) {
     static_assert(Words == 1 || Words == 2);
     RangeScan scan;
+    rangeEnd_ = end;
     off_t at = FirstLineStart(begin, end);
     if (at < 0) return scan;
     const char* next = window_ + (at - windowOffset_);
@@ -216,6 +217,7 @@ class LineScanner {
 
   system::NamedFile file_;
   off_t dataEnd_;
+  off_t rangeEnd_ = 0;  // of the scan going on
   bool sparse_;
   char* window_;
   std::size_t capacity_;

@@ -243,14 +243,24 @@ class WriteProgress {
 };
 
 // The calling thread writes the buffers in order as threads 2 and on
-// format them; thread 1 starts their write-back.
-void FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots, const Buffers& buffers,
-                          ByteSink& sink, std::uint64_t writeBackStep, char* memory, const system::StopCheck& stop) {
+// format them; thread 1 starts their write-back; the last one, when there
+// is `meanwhile` and a thread to spare for it (every slot of the ring has
+// a formatting thread besides), does that. Says whether it was done.
+bool FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots, const Buffers& buffers,
+                          ByteSink& sink, std::uint64_t writeBackStep, char* memory, const system::StopCheck& stop,
+                          const Alongside& meanwhile) {
   OutputRing ring(memory, slots, buffers.size);
   WriteProgress progress;
   std::atomic<std::uint64_t> next{0};
+  // The writer, the write-back and two formatters come first.
+  const unsigned spare = meanwhile && threads >= 5 && threads - 3 >= slots ? threads - 1 : 0;
+  std::atomic<bool> done{false};
   pool.Run(threads, [&](unsigned thread) {
     if (thread == 1) return progress.StartWriteBackOf(sink, writeBackStep);
+    if (thread == spare && spare != 0) {
+      done.store(true);
+      return meanwhile();
+    }
     if (thread != 0) {
       for (std::uint64_t k = next.fetch_add(1); k < buffers.count; k = next.fetch_add(1)) {
         char* const into = ring.WaitToFill(k);
@@ -277,13 +287,14 @@ void FormatAndWriteAtOnce(WorkerPool& pool, unsigned threads, std::size_t slots,
       throw;
     }
   });
+  return done.load();
 }
 
 
 }  // namespace
 
-void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
-                  const Options& options, const system::StopCheck& stop) {
+bool WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
+                  const Options& options, const system::StopCheck& stop, const Alongside& meanwhile) {
   const RankingLayout layout = LayOutRanking(counts.values);
   const bool big = layout.bytes >= options.bigRanking;
   if (big) sink.Reserve(layout.bytes);
@@ -293,16 +304,19 @@ void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts&
   const Buffers buffers{layout, size, (layout.bytes + size - 1) / size};
   const std::size_t inFlight = big ? MostBuffersInFlightWhenBig : MostBuffersInFlight;
   const std::size_t slots = static_cast<std::size_t>(std::min<std::uint64_t>(buffers.count, inFlight));
-  const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(options.threads, slots + 2));
+  const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(options.threads, slots + (meanwhile ? 3 : 2)));
   const auto step = static_cast<std::uint64_t>(std::max<std::int64_t>(options.writeBackStep, 1));
   // The writer, the write-back and at least two formatters, or it is not
   // worth a ring.
   const unsigned threads = wanted >= 4 && slots >= 2 ? pool.Ready(wanted) : 1;
+  bool done = false;
   if (threads < 3) {
     FormatAndWriteInTurn(buffers, sink, step, AtLeast(memory, size), stop);
   } else {
-    FormatAndWriteAtOnce(pool, threads, slots, buffers, sink, step, AtLeast(memory, slots * size), stop);
+    done = FormatAndWriteAtOnce(pool, threads, slots, buffers, sink, step, AtLeast(memory, slots * size), stop,
+                                meanwhile);
   }
+  return done;
 }
 
 }  // namespace mvz::records::engine

@@ -55,7 +55,11 @@ class ByteSink {
 // The ranking of `counts`, every total highest first, into `sink`, whose
 // write-back is started every options.writeBackStep bytes, formatted in
 // `memory` (made as big as that takes). `stop` is asked between two writes.
-void WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
-                  const Options& options, const system::StopCheck& stop);
+// `meanwhile`, if given, runs on a thread of the pool while the bytes are
+// written, where the writing leaves one free without taking a formatting
+// thread away; its failure ends the writing and is reported. Says whether
+// it ran (false: the caller is to find another time for it).
+bool WriteRanking(WorkerPool& pool, AlignedBuffer& memory, const RegisterCounts& counts, ByteSink& sink,
+                  const Options& options, const system::StopCheck& stop, const Alongside& meanwhile = {});
 
 }  // namespace mvz::records::engine

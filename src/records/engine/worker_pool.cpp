@@ -22,9 +22,11 @@ WorkerPool::~WorkerPool() {
   for (const pthread_t thread : threads) pthread_join(thread, nullptr);
 }
 
-void WorkerPool::LetGo() {
+void WorkerPool::LetGo(std::function<void()> last) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
+    // Only the first way out has work for it.
+    if (last && !ending_) last_ = std::move(last);
     ending_ = true;
   }
   wake_.notify_all();
@@ -112,7 +114,12 @@ void WorkerPool::ServeOne(unsigned index) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return ending_ || pass_ != served; });
-    if (ending_) return;
+    if (ending_) {
+      const std::function<void()> last = std::exchange(last_, nullptr);
+      lock.unlock();
+      if (last) last();
+      return;
+    }
     served = pass_;
     if (!TakesPart(index)) continue;
     const std::function<void(unsigned)>& work = *work_;

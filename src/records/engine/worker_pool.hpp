@@ -56,8 +56,10 @@ class WorkerPool {
 
   // Lets the threads go without waiting for them (the destructor does):
   // they end while the caller goes on with something else. No pass may
-  // follow.
-  void LetGo();
+  // follow. The first thread to end does `last` (of the first call) on its
+  // way out; with no thread to do it, it is let go undone with the pool. It
+  // must not throw.
+  void LetGo(std::function<void()> last = {});
 
   // Threads started so far.
   [[nodiscard]] unsigned Threads();
@@ -86,6 +88,7 @@ class WorkerPool {
   std::vector<pthread_t> threads_;
   std::optional<ThreadPlacement> placement_;  // settled by the first thread made
   std::function<void(unsigned)> onStart_;
+  std::function<void()> last_;  // done by the first thread that ends
   unsigned target_ = 0;      // threads the background start makes
   bool starting_ = false;    // the background start is not over
   const std::function<void(unsigned)>* work_ = nullptr;  // while a pass goes on
