@@ -2,7 +2,11 @@
 # make run        builds, then starts the quiz in play/ (a new pair of data
 #                 files the first time, the same files on later runs)
 # make test       installs what the tests need, builds in build-test/ with
-#                 warnings as errors, then runs every test
+#                 warnings as errors, then runs every test; as root with
+#                 MVZ_TEST_SYSTEM_CHANGES=1, so that the tests of a shared
+#                 folder make (and remove) throwaway accounts and a group, and
+#                 the full-disk test mounts a small file system
+#                 (MVZ_TEST_SYSTEM_CHANGES=0 skips them)
 # make install    [PREFIX=/usr/local] [DESTDIR=/staging], stripped; make uninstall alike
 # make deb        build-deb/mvz_<version>_<arch>.deb, with dpkg-buildpackage (which
 #                 runs the tests; DEB_BUILD_OPTIONS=nocheck leaves them out)
@@ -17,6 +21,9 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 PROGRAM := $(abspath $(BUILD))/mvz
+# Only a test run someone starts changes the machine's accounts and mounts;
+# a package build runs ctest itself and never sets it.
+MVZ_TEST_SYSTEM_CHANGES ?= $(if $(filter 0,$(shell id -u)),1,0)
 
 .PHONY: all configure run test test-sanitize install uninstall deb messages pictures clean
 
@@ -46,7 +53,7 @@ test:
 	tools/ensure-packages.sh tests
 	cmake -S . -B $(TEST_BUILD) -DMVZ_BUILD_TESTS=ON -DMVZ_WERROR=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD) && MVZ_TEST_SYSTEM_CHANGES=$(MVZ_TEST_SYSTEM_CHANGES) ctest --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:

@@ -59,7 +59,24 @@ one="$work/one/mvz"
 two="$work/two/a/longer/path/elsewhere"
 git clone --quiet "$root" "$one"
 git clone --quiet "$root" "$two"
-make -C "$one" deb >/dev/null || fail "make deb failed in $one"
+# The build with its tests, as root here, changes no account, group or
+# mount of the machine: the files' bytes and times, and the mount table, are
+# the same after it. (MVZ_TEST_SYSTEM_CHANGES=1 from the caller is not
+# passed on by debian/rules.)
+system_state() {
+  local file
+  for file in /etc/passwd /etc/group /etc/shadow /etc/gshadow; do
+    [ -e "$file" ] && { stat -c "$file %Y.%y %s" "$file"; sha256sum "$file"; }
+  done
+  cat /proc/self/mountinfo
+}
+system_state >"$work/system.before"
+MVZ_TEST_SYSTEM_CHANGES=1 make -C "$one" deb >/dev/null || fail "make deb failed in $one"
+system_state >"$work/system.after"
+cmp -s "$work/system.before" "$work/system.after" ||
+  fail "the package build changed the machine's accounts, groups or mounts:
+$(diff "$work/system.before" "$work/system.after")"
+echo "package build: /etc/passwd, /etc/group, /etc/shadow, /etc/gshadow and the mount table untouched"
 DEB_BUILD_OPTIONS=nocheck make -C "$two" deb >/dev/null || fail "make deb failed in $two"
 grep -q '^100% tests passed' "$one/build-deb/dpkg-buildpackage.log" || fail "dpkg-buildpackage ran no tests"
 ! grep -q 'tests passed' "$two/build-deb/dpkg-buildpackage.log" || fail "nocheck ran the tests"

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "child_process.hpp"
@@ -60,11 +61,22 @@ bool UnderFakeroot() { return std::getenv("FAKEROOTKEY") != nullptr; }
 
 }  // namespace
 
+bool SystemChangesAsked() {
+  const char* asked = std::getenv(SystemChangesVariable);
+  return asked != nullptr && std::string_view(asked) == "1";
+}
+
+const char* SystemChangesNotAsked() {
+  return "changes the machine (accounts, groups or mounts), which only MVZ_TEST_SYSTEM_CHANGES=1 allows "
+         "(make test sets it as root; a package build never does)";
+}
+
 bool ThrowawayUsers::Possible() {
-  return geteuid() == 0 && !UnderFakeroot() && access("/usr/sbin/useradd", X_OK) == 0;
+  return SystemChangesAsked() && geteuid() == 0 && !UnderFakeroot() && access("/usr/sbin/useradd", X_OK) == 0;
 }
 
 const char* ThrowawayUsers::WhyNot() {
+  if (!SystemChangesAsked()) return SystemChangesNotAsked();
   if (geteuid() != 0 || UnderFakeroot()) {
     return "needs root: it makes two throwaway accounts and a group to share a folder between them "
            "(make test as root runs it, and removes them again)";
