@@ -163,6 +163,13 @@ dynamic=$(readelf -d "$binary")
 segments=$(readelf -lW "$binary")
 symbols=$(readelf --dyn-syms -W "$binary")
 grep -q 'BIND_NOW\|FLAGS.*NOW' <<<"$dynamic" || fail "not linked with -z now"
+# The system's C++ runtime, not a copy linked in, and the package depends on it.
+for library in 'libstdc++.so.6' 'libgcc_s.so.1'; do
+  grep -qF "(NEEDED)             Shared library: [$library]" <<<"$dynamic" || fail "the program does not load $library"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libstdc++6' <<<"$depends" && grep -q 'libgcc-s1' <<<"$depends" ||
+  fail "the package does not depend on the C++ runtime: $depends"
 grep -q GNU_RELRO <<<"$segments" || fail "no RELRO segment"
 grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
 grep -q '_chk@' <<<"$symbols" || fail "no fortified functions"
