@@ -71,6 +71,7 @@ install: all
 # The files cmake/packaging.cmake and cmake/translations.cmake install.
 INSTALLED := games/mvz games/mvz-menu share/man/man6/mvz.6 share/man/man6/mvz-menu.6 \
   share/man/pt_BR/man6/mvz.6 share/locale/pt_BR/LC_MESSAGES/mvz.mo share/applications/mvz.desktop \
+  share/metainfo/example.noreply.users.mvz.metainfo.xml \
   share/icons/hicolor/scalable/apps/mvz.svg share/doc/mvz/README.md share/doc/mvz/LICENSE \
   $(addprefix share/doc/mvz/pictures/,$(notdir $(wildcard doc/pictures/*.svg)))
 uninstall:

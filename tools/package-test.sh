@@ -3,12 +3,18 @@
 #  - make install (stripped, the menu entry naming the installation's prefix,
 #    also when cmake --install chooses another) and make uninstall, into a
 #    staging folder;
-#  - the package built from two clones at different paths, byte for byte the
-#    same, one with its tests run by dpkg-buildpackage and one without them;
-#    a source build that leaves the checkout as it was;
-#  - lintian -I -E --pedantic with nothing but what debian/ overrides with a
-#    reason, the file list, the hardening, no trace of the build path, manual
-#    pages that render without a warning, a menu entry that validates;
+#  - the release tarball of make dist, the same bytes twice and from two
+#    clones at different paths, with nothing but the committed files;
+#  - the source package (3.0 (quilt), from that tarball) and the binary one
+#    built by make deb in both clones, byte for byte the same, one with its
+#    tests run by dpkg-buildpackage (as root here: no account, group or
+#    mount of the machine changes) and one without them; the checkouts as
+#    they were;
+#  - lintian -I -E --pedantic on the .dsc, the .changes and the .deb with
+#    nothing but what debian/ overrides with a reason, the file list, the
+#    hardening, the system's C++ runtime, no trace of the build path, manual
+#    pages that render without a warning, a menu entry and AppStream
+#    metadata that validate;
 #  - installed (with dpkg as root, otherwise unpacked into a scratch root), a
 #    whole scripted test taken with the packaged program in an empty folder
 #    after "mvz --new", both data files checked, the messages in Portuguese;
@@ -31,6 +37,7 @@ stage="$work/stage"
 make install BUILD="$work/build-install" DESTDIR="$stage" PREFIX=/usr/local >/dev/null
 for file in games/mvz games/mvz-menu share/man/man6/mvz.6 share/man/man6/mvz-menu.6 \
     share/man/pt_BR/man6/mvz.6 share/locale/pt_BR/LC_MESSAGES/mvz.mo share/applications/mvz.desktop \
+    share/metainfo/example.noreply.users.mvz.metainfo.xml \
     share/icons/hicolor/scalable/apps/mvz.svg share/doc/mvz/README.md share/doc/mvz/LICENSE \
     share/doc/mvz/pictures/opening.svg; do
   [ -f "$stage/usr/local/$file" ] || fail "make install did not install $file"
@@ -51,18 +58,38 @@ grep -qx 'Exec=/opt/quiz/games/mvz-menu' "$work/elsewhere/opt/quiz/share/applica
   fail "cmake --install --prefix kept the build's prefix in the menu entry"
 echo "make install and uninstall: stripped, the installation's own prefix, nothing left"
 
-# Two clones at different paths, one package; the first one's build runs the
-# tests, the second's does not (nocheck), and the package is the same.
+# The release tarball: the same bytes each time, and the commit's files
+# but the packaging, in one folder of the version's name, all root's.
+version=$(sed -n 's/^project(mvz VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
   echo "package test: uncommitted changes are not in the clones" >&2
 one="$work/one/mvz"
 two="$work/two/a/longer/path/elsewhere"
 git clone --quiet "$root" "$one"
 git clone --quiet "$root" "$two"
-# The build with its tests, as root here, changes no account, group or
-# mount of the machine: the files' bytes and times, and the mount table, are
-# the same after it. (MVZ_TEST_SYSTEM_CHANGES=1 from the caller is not
-# passed on by debian/rules.)
+dist=mvz-$version.tar.xz
+make -C "$one" dist >/dev/null 2>&1 || fail "make dist failed"
+cp "$one/$dist" "$work/first.tar.xz"
+make -C "$one" dist >/dev/null 2>&1 || fail "make dist failed a second time"
+make -C "$two" dist >/dev/null 2>&1 || fail "make dist failed in $two"
+cmp -s "$one/$dist" "$work/first.tar.xz" || fail "make dist gave other bytes the second time"
+cmp -s "$one/$dist" "$two/$dist" || fail "make dist gave other bytes in another clone"
+listed=$(tar -tf "$one/$dist" | sed "s#^mvz-$version/##" | grep -v '/$' | grep . | sort)
+tracked=$(git -C "$one" ls-files | grep -v '^debian/' | sort)
+[ "$listed" = "$tracked" ] || fail "$dist does not hold the committed files:
+$(diff <(echo "$tracked") <(echo "$listed"))"
+owners=$(tar -tvf "$one/$dist" | awk '{print $2}' | sort -u)
+[ "$owners" = root/root ] || fail "$dist has files of $owners"
+times=$(tar -tvf "$one/$dist" --full-time | awk '{print $4, $5}' | sort -u | wc -l)
+[ "$times" -eq 1 ] || fail "$dist has files of $times times"
+echo "make dist: $dist, $(stat -c %s "$one/$dist") bytes, the same twice and from two clones"
+
+# One package from both clones; the first one's build runs the tests, the
+# second's does not (nocheck), and the package is the same. The build with
+# its tests, as root here, changes no account, group or mount of the
+# machine: the account files' bytes and times, and the mount table, are the
+# same after it, though the caller asks for such changes (debian/rules does
+# not pass that on).
 system_state() {
   local file
   for file in /etc/passwd /etc/group /etc/shadow /etc/gshadow; do
@@ -77,11 +104,17 @@ cmp -s "$work/system.before" "$work/system.after" ||
   fail "the package build changed the machine's accounts, groups or mounts:
 $(diff "$work/system.before" "$work/system.after")"
 echo "package build: /etc/passwd, /etc/group, /etc/shadow, /etc/gshadow and the mount table untouched"
-DEB_BUILD_OPTIONS=nocheck make -C "$two" deb >/dev/null || fail "make deb failed in $two"
-grep -q '^100% tests passed' "$one/build-deb/dpkg-buildpackage.log" || fail "dpkg-buildpackage ran no tests"
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" make -C "$two" deb >/dev/null || fail "make deb failed in $two"
+log="$one/build-deb/dpkg-buildpackage.log"
+grep -q '^100% tests passed' "$log" || fail "dpkg-buildpackage ran no tests"
 ! grep -q 'tests passed' "$two/build-deb/dpkg-buildpackage.log" || fail "nocheck ran the tests"
-echo "dpkg-buildpackage: $(grep '^100% tests passed' "$one/build-deb/dpkg-buildpackage.log")"
+echo "dpkg-buildpackage: $(grep '^100% tests passed' "$log")"
+for test in RankingOutput.DiskWithoutRoomForTheNewRankingEndsWithWriteError SharedFolder.NewRankingIsMadeFreshAndExclusively \
+    RacingAttackers.SwappingTheRankingWithALinkGetsNothing; do
+  grep -q "$test .*Skipped" "$log" || fail "the package build ran $test, which changes the machine"
+done
 for clone in "$one" "$two"; do
+  [ -z "$(git -C "$clone" status --porcelain)" ] || fail "make deb left in $clone: $(git -C "$clone" status --porcelain)"
   make -C "$clone" >/dev/null || fail "make failed in $clone"
 done
 # Also without the package's flags the program (and so every run-time error
@@ -92,20 +125,29 @@ other=$(ls "$two"/build-deb/mvz_*.deb)
 cmp -s "$deb" "$other" || fail "two checkouts gave two different packages: $(basename "$deb")"
 echo "reproducible: $(basename "$deb"), $(stat -c %s "$deb") bytes, the same from both clones"
 
-# A source package built in the checkout leaves it as it was, and holds no
-# build folder.
-(cd "$one" && dpkg-buildpackage -S -us -uc -d >"$work/source.log" 2>&1) || { cat "$work/source.log" >&2; fail "dpkg-buildpackage -S failed"; }
-[ -z "$(git -C "$one" status --porcelain)" ] || fail "a source build left: $(git -C "$one" status --porcelain)"
-! tar -tf "$work/one/mvz_"*.tar.* | grep -q '/build\|/play' || fail "the source package holds a build folder"
-echo "source package: $(basename "$work"/one/mvz_*.dsc), the checkout as it was"
+# The source package: 3.0 (quilt), its upstream tarball that of make dist,
+# and unpacked it is the release with the packaging.
+dsc=$(ls "$one"/build-deb/mvz_*.dsc)
+changes=$(ls "$one"/build-deb/mvz_*.changes)
+[ "$(sed -n 's/^Format: //p' "$dsc")" = "3.0 (quilt)" ] || fail "$(basename "$dsc") is not 3.0 (quilt)"
+[ "$(sed -n 's/^Version: //p' "$dsc")" = "$version-1" ] || fail "$(basename "$dsc") is not version $version-1"
+cmp -s "$one/build-deb/mvz_$version.orig.tar.xz" "$one/$dist" || fail "the upstream tarball is not that of make dist"
+(cd "$work" && dpkg-source -x "$dsc" unpacked >/dev/null 2>&1) || fail "dpkg-source -x $(basename "$dsc") failed"
+unpacked=$(cd "$work/unpacked" && find . -type f -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum)
+committed=$(cd "$one" && git ls-files | LC_ALL=C sort | xargs -d '\n' sha256sum)
+[ "$unpacked" = "$committed" ] || fail "the source package is not the commit:
+$(diff <(echo "$committed") <(echo "$unpacked"))"
+echo "source package: $(basename "$dsc"), 3.0 (quilt), from $dist, the commit as it is"
 
-if ! lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$deb" \
-    >"$work/lintian.log" 2>&1; then
-  cat "$work/lintian.log" >&2
-  fail "lintian found something"
-fi
-grep -E '^[EWIPX]: ' "$work/lintian.log" >&2 && fail "lintian found something"
-echo "lintian -I -E --pedantic: nothing but the overrides of debian/"
+for file in "$dsc" "$changes" "$deb"; do
+  if ! lintian -I -E --pedantic --fail-on error,warning,info,pedantic,experimental "$file" \
+      >"$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log" >&2
+    fail "lintian found something in $(basename "$file")"
+  fi
+  ! grep -E '^[EWIPX]: ' "$work/lintian.log" >&2 || fail "lintian found something in $(basename "$file")"
+done
+echo "lintian -I -E --pedantic on the .dsc, the .changes and the .deb: nothing but the overrides of debian/"
 
 expected="./
 ./usr/
@@ -146,7 +188,9 @@ expected="./
 ./usr/share/man/man6/mvz.6.gz
 ./usr/share/man/pt_BR/
 ./usr/share/man/pt_BR/man6/
-./usr/share/man/pt_BR/man6/mvz.6.gz"
+./usr/share/man/pt_BR/man6/mvz.6.gz
+./usr/share/metainfo/
+./usr/share/metainfo/example.noreply.users.mvz.metainfo.xml"
 # The documents are compressed or not by their size (dh_compress), so a
 # README.md and a README.md.gz both count as the README.
 listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -E 's#^(\./usr/share/doc/mvz/[^/]*\.md)\.gz$#\1#' | sort)
@@ -165,7 +209,7 @@ symbols=$(readelf --dyn-syms -W "$binary")
 grep -q 'BIND_NOW\|FLAGS.*NOW' <<<"$dynamic" || fail "not linked with -z now"
 # The system's C++ runtime, not a copy linked in, and the package depends on it.
 for library in 'libstdc++.so.6' 'libgcc_s.so.1'; do
-  grep -qF "(NEEDED)             Shared library: [$library]" <<<"$dynamic" || fail "the program does not load $library"
+  grep NEEDED <<<"$dynamic" | grep -qF "[$library]" || fail "the program does not load $library"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libstdc++6' <<<"$depends" && grep -q 'libgcc-s1' <<<"$depends" ||
@@ -184,8 +228,13 @@ for manual in man6/mvz.6.gz man6/mvz-menu.6.gz pt_BR/man6/mvz.6.gz; do
   [ -z "$warnings" ] || fail "$manual: man warnings: $warnings"
 done
 desktop-file-validate "$scratch/usr/share/applications/mvz.desktop" || fail "the menu entry does not validate"
+# The AppStream description: valid, with no warning, for the menu entry.
+metainfo="$scratch/usr/share/metainfo/example.noreply.users.mvz.metainfo.xml"
+appstream=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "the AppStream metadata does not validate: $appstream"
+! grep -E '^[EW]: ' <<<"$appstream" || fail "the AppStream metadata has warnings"
+grep -q '<launchable type="desktop-id">mvz.desktop</launchable>' "$metainfo" || fail "the AppStream metadata names no menu entry"
 grep -qx 'Exec=/usr/games/mvz-menu' "$scratch/usr/share/applications/mvz.desktop" || fail "menu entry's Exec"
-echo "hardening, paths, manual pages and menu entry: clean"
+echo "hardening, the shared C++ runtime, paths, manual pages, menu entry and AppStream metadata: clean"
 
 # Installed, or unpacked where dpkg may not install.
 program="$binary"
