@@ -85,24 +85,38 @@ times=$(tar -tvf "$one/$dist" --full-time | awk '{print $4, $5}' | sort -u | wc 
 echo "make dist: $dist, $(stat -c %s "$one/$dist") bytes, the same twice and from two clones"
 
 # One package from both clones; the first one's build runs the tests, the
-# second's does not (nocheck), and the package is the same. The build with
-# its tests, as root here, changes no account, group or mount of the
-# machine: the account files' bytes and times, and the mount table, are the
-# same after it, though the caller asks for such changes (debian/rules does
-# not pass that on).
-system_state() {
-  local file
-  for file in /etc/passwd /etc/group /etc/shadow /etc/gshadow; do
-    [ -e "$file" ] && { stat -c "$file %Y.%y %s" "$file"; sha256sum "$file"; }
-  done
-  cat /proc/self/mountinfo
-}
-system_state >"$work/system.before"
-MVZ_TEST_SYSTEM_CHANGES=1 make -C "$one" deb >/dev/null || fail "make deb failed in $one"
-system_state >"$work/system.after"
-cmp -s "$work/system.before" "$work/system.after" ||
+# second's does not (nocheck), and the package is the same.
+#
+# The build with its tests, as root here, changes no account, group or
+# mount, though the caller asks for such changes (debian/rules does not pass
+# MVZ_TEST_SYSTEM_CHANGES on): the account files' bytes and times, and the
+# mount table, are the same after it. Other processes of a shared machine
+# may change them meanwhile, so the build runs in a mount namespace of its
+# own, where the account files are copies only it can reach: a change to
+# one, or a mount, is the build's; and a useradd there fails (the files are
+# mount points, which it cannot rename over), and so does the build.
+accounts="$work/accounts"
+mkdir "$accounts"
+for file in passwd group shadow gshadow; do cp -p "/etc/$file" "$accounts/$file"; done
+export accounts
+unshare --mount --propagation private bash -c '
+  set -euo pipefail
+  for file in passwd group shadow gshadow; do mount --bind "$accounts/$file" "/etc/$file"; done
+  state() {
+    for file in passwd group shadow gshadow; do
+      stat -c "/etc/$file %y %s" "/etc/$file"
+      sha256sum "/etc/$file"
+    done
+    cat /proc/self/mountinfo
+  }
+  state >"$accounts/before"
+  status=0
+  MVZ_TEST_SYSTEM_CHANGES=1 make -C "$1" deb >/dev/null || status=$?
+  state >"$accounts/after"
+  exit "$status"' build "$one" || fail "make deb failed in $one"
+cmp -s "$accounts/before" "$accounts/after" ||
   fail "the package build changed the machine's accounts, groups or mounts:
-$(diff "$work/system.before" "$work/system.after")"
+$(diff "$accounts/before" "$accounts/after")"
 echo "package build: /etc/passwd, /etc/group, /etc/shadow, /etc/gshadow and the mount table untouched"
 DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" make -C "$two" deb >/dev/null || fail "make deb failed in $two"
 log="$one/build-deb/dpkg-buildpackage.log"
