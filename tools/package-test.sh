@@ -92,16 +92,17 @@ echo "make dist: $dist, $(stat -c %s "$one/$dist") bytes, the same twice and fro
 # MVZ_TEST_SYSTEM_CHANGES on): the account files' bytes and times, and the
 # mount table, are the same after it. Other processes of a shared machine
 # may change them meanwhile, so the build runs in a mount namespace of its
-# own, where the account files are copies only it can reach: a change to
-# one, or a mount, is the build's; and a useradd there fails (the files are
-# mount points, which it cannot rename over), and so does the build.
+# own, on a copy of /etc that only it can reach: a change to an account
+# file there, or a mount, is the build's. (A copy of the files alone would
+# not do: a mount on a file goes when another namespace replaces the file,
+# as useradd does.)
 accounts="$work/accounts"
 mkdir "$accounts"
-for file in passwd group shadow gshadow; do cp -p "/etc/$file" "$accounts/$file"; done
+cp -a /etc "$accounts/etc"
 export accounts
 unshare --mount --propagation private bash -c '
   set -euo pipefail
-  for file in passwd group shadow gshadow; do mount --bind "$accounts/$file" "/etc/$file"; done
+  mount --bind "$accounts/etc" /etc
   state() {
     for file in passwd group shadow gshadow; do
       stat -c "/etc/$file %y %s" "/etc/$file"
