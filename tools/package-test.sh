@@ -148,7 +148,9 @@ changes=$(ls "$one"/build-deb/mvz_*.changes)
 [ "$(sed -n 's/^Version: //p' "$dsc")" = "$version-1" ] || fail "$(basename "$dsc") is not version $version-1"
 cmp -s "$one/build-deb/mvz_$version.orig.tar.xz" "$one/$dist" || fail "the upstream tarball is not that of make dist"
 (cd "$work" && dpkg-source -x "$dsc" unpacked >/dev/null 2>&1) || fail "dpkg-source -x $(basename "$dsc") failed"
-unpacked=$(cd "$work/unpacked" && find . -type f -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum)
+# (dpkg-source's own record of the patches applied, .pc/, aside.)
+unpacked=$(cd "$work/unpacked" && find . -path ./.pc -prune -o -type f -printf '%P\n' | LC_ALL=C sort |
+  xargs -d '\n' sha256sum)
 committed=$(cd "$one" && git ls-files | LC_ALL=C sort | xargs -d '\n' sha256sum)
 [ "$unpacked" = "$committed" ] || fail "the source package is not the commit:
 $(diff <(echo "$committed") <(echo "$unpacked"))"
