@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
 
 #include "child_process.hpp"
@@ -60,11 +59,6 @@ namespace {
 bool UnderFakeroot() { return std::getenv("FAKEROOTKEY") != nullptr; }
 
 }  // namespace
-
-bool SystemChangesAsked() {
-  const char* asked = std::getenv(SystemChangesVariable);
-  return asked != nullptr && std::string_view(asked) == "1";
-}
 
 const char* SystemChangesNotAsked() {
   return "changes the machine (accounts, groups or mounts), which only MVZ_TEST_SYSTEM_CHANGES=1 allows "

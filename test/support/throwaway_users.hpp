@@ -7,9 +7,11 @@
 
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mvz::testing {
@@ -30,8 +32,13 @@ enum class SharedKind {
 // only when the one who runs the tests asks for it: MVZ_TEST_SYSTEM_CHANGES=1,
 // which make test sets as root. A package build runs the same tests as root
 // on a builder whose accounts are not the tests' to make.
+// The reapers of the tests' leftovers (leftover_reaper.cpp) ask it too: a
+// build that may not make accounts removes none either.
 inline constexpr const char* SystemChangesVariable = "MVZ_TEST_SYSTEM_CHANGES";
-bool SystemChangesAsked();
+inline bool SystemChangesAsked() {
+  const char* asked = std::getenv(SystemChangesVariable);
+  return asked != nullptr && std::string_view(asked) == "1";
+}
 // Why a test that would change the machine was skipped, when it was not
 // asked to.
 const char* SystemChangesNotAsked();
