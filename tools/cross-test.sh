@@ -7,18 +7,22 @@
 #
 # For each architecture, in build-cross-ARCH/:
 #  - the package, cross-built from the release tarball (make dist) with the
-#    standard tools: `apt-get build-dep -a ARCH -P cross,nocheck ./` installs
-#    the cross compiler and the architecture's libraries, then
+#    standard tools: crossbuild-essential-ARCH, the cross compiler; then
+#    `apt-get build-dep -a ARCH -P cross,nocheck ./`, the architecture's
+#    libraries; then
 #    `dpkg-buildpackage -a ARCH -Pcross,nocheck -us -uc -b` builds it;
 #  - the tests, built with that same cross compiler and libraries (and the
 #    tests' own, GoogleTest and libvterm, of the architecture), then run by
 #    ctest: i386 on this machine's x86-64 kernel, s390x under qemu-user,
 #    which binfmt_misc starts for every s390x program, so that the tests'
 #    own runs of mvz are emulated too.
-# The architectures' libraries are whatever version apt finds for them: the
-# native C library moves with them where it must, as apt decides, so that a
-# mirror that lacks one architecture's build of a native version does not
-# stop the build.
+# A library of several architectures at once (Multi-Arch: same) must be of
+# one version in all of them, and a mirror may lack an architecture's build
+# of the native version (a security update that not every architecture has
+# got yet, or a native version since removed). So the C library, the
+# kernel's headers and the other libraries the builds share are taken at
+# the newest version that every architecture has, the native ones moving
+# to it, up or down, where they must.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arches=("$@")
@@ -27,7 +31,7 @@ arches=("$@")
 jobs=${JOBS:-4}
 fail() { echo "cross-test: $*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
-apt=(apt-get -o DPkg::Lock::Timeout=900 -y --no-install-recommends)
+apt=(apt-get -o DPkg::Lock::Timeout=900 -y --no-install-recommends --allow-downgrades)
 
 # dpkg installs another architecture's libraries only once it knows the
 # architecture (multiarch).
@@ -40,6 +44,31 @@ for arch in "${arches[@]}"; do
 done
 [ "$updated" = no ] || apt-get -o DPkg::Lock::Timeout=900 update >/dev/null
 tools/ensure-packages.sh deb tests cross-test
+
+native=$(dpkg --print-architecture)
+shared_libraries=(libc6 libc6-dev linux-libc-dev libgcc-s1 libstdc++6 libtinfo6 libncurses6 libncursesw6
+  libncurses-dev libutf8proc2 libutf8proc-dev libgtest-dev libgmock-dev libvterm0 libvterm-dev)
+# The newest version of $1 that the native architecture and every one of
+# the others have, or nothing.
+common_version() {
+  local package=$1 version arch best=
+  for version in $(apt-cache madison "$package:$native" 2>/dev/null | awk '{print $3}'); do
+    for arch in "${arches[@]}"; do
+      apt-cache madison "$package:$arch" 2>/dev/null | awk '{print $3}' | grep -qxF "$version" || continue 2
+    done
+    if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best"; then best=$version; fi
+  done
+  echo "$best"
+}
+preferences=$PWD/build-cross-preferences
+: >"$preferences"
+for package in "${shared_libraries[@]}"; do
+  version=$(common_version "$package")
+  [ -n "$version" ] || continue
+  printf 'Package: %s\nPin: version %s\nPin-Priority: 1001\n\n' \
+    "$package:$native$(printf " $package:%s" "${arches[@]}")" "$version" >>"$preferences"
+done
+apt+=(-o "Dir::Etc::Preferences=$preferences")
 
 version=$(sed -n 's/^project(mvz VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 make dist >/dev/null
@@ -72,8 +101,10 @@ for arch in "${arches[@]}"; do
   tar -x -f "$work/mvz_$version.orig.tar.xz" -C "$work"
   git archive --format=tar HEAD debian | tar -x -f - -C "$source"
 
-  # The package, as Debian cross-builds it.
-  (cd "$source" && "${apt[@]}" build-dep -a "$arch" -P cross,nocheck ./) >"$work/build-dep.log" 2>&1 ||
+  # The package, as Debian cross-builds it: the cross toolchain
+  # (crossbuild-essential), then the package's build dependencies.
+  { "${apt[@]}" install "crossbuild-essential-$arch" &&
+    (cd "$source" && "${apt[@]}" build-dep -a "$arch" -P cross,nocheck ./); } >"$work/build-dep.log" 2>&1 ||
     { tail -n 30 "$work/build-dep.log" >&2; echo "cross-test: apt-get build-dep -a $arch failed" >&2; exit 1; }
   (cd "$source" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -a "$arch" -Pcross,nocheck -us -uc -b) \
     >"$work/dpkg-buildpackage.log" 2>&1 ||

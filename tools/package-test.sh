@@ -178,7 +178,7 @@ expected="./
 ./usr/share/doc/mvz/
 ./usr/share/doc/mvz/README.Debian
 ./usr/share/doc/mvz/README.md
-./usr/share/doc/mvz/changelog.gz
+./usr/share/doc/mvz/changelog.Debian.gz
 ./usr/share/doc/mvz/copyright
 ./usr/share/doc/mvz/pictures/
 ./usr/share/doc/mvz/pictures/knowledge.svg
@@ -256,7 +256,8 @@ echo "hardening, the shared C++ runtime, paths, manual pages, menu entry and App
 # Installed, or unpacked where dpkg may not install.
 program="$binary"
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W mvz >/dev/null 2>&1; then
-  dpkg -i "$deb" >/dev/null
+  # (dpkg waits for the lock that another install may hold a while.)
+  dpkg -i "$deb" >/dev/null 2>&1 || DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y "$deb" >/dev/null
   installed_by_us=yes
   program=/usr/games/mvz
 fi
