@@ -44,34 +44,54 @@ for arch in "${arches[@]}"; do
 done
 [ "$updated" = no ] || apt-get -o DPkg::Lock::Timeout=900 update >/dev/null
 tools/ensure-packages.sh deb tests cross-test
-
-native=$(dpkg --print-architecture)
-shared_libraries=(libc6 libc6-dev linux-libc-dev libgcc-s1 libstdc++6 libtinfo6 libncurses6 libncursesw6
-  libncurses-dev libutf8proc2 libutf8proc-dev libgtest-dev libgmock-dev libvterm0 libvterm-dev)
-# The newest version of $1 that the native architecture and every one of
-# the others have, or nothing.
-common_version() {
-  local package=$1 version arch best=
-  for version in $(apt-cache madison "$package:$native" 2>/dev/null | awk '{print $3}'); do
-    for arch in "${arches[@]}"; do
-      apt-cache madison "$package:$arch" 2>/dev/null | awk '{print $3}' | grep -qxF "$version" || continue 2
-    done
-    if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best"; then best=$version; fi
-  done
-  echo "$best"
-}
-preferences=$PWD/build-cross-preferences
-: >"$preferences"
-for package in "${shared_libraries[@]}"; do
-  version=$(common_version "$package")
-  [ -n "$version" ] || continue
-  printf 'Package: %s\nPin: version %s\nPin-Priority: 1001\n\n' \
-    "$package:$native$(printf " $package:%s" "${arches[@]}")" "$version" >>"$preferences"
-done
-apt+=(-o "Dir::Etc::Preferences=$preferences")
-
 version=$(sed -n 's/^project(mvz VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 make dist >/dev/null
+
+native=$(dpkg --print-architecture)
+# The libraries the builds share: the C library and the kernel's headers,
+# and whatever else of another architecture their installs would bring
+# (asked of apt without installing), each of them pinned to its common
+# version. The pins choose versions; apt still changes only what an install
+# needs.
+mkdir -p build-cross-source
+tar -x -f "mvz-$version.tar.xz" -C build-cross-source
+git archive --format=tar HEAD debian | tar -x -f - -C "build-cross-source/mvz-$version"
+# (apt may find no way at all before the pins: the native libraries of
+# several architectures at once are taken too.)
+shared=(libc6 libc6-dev linux-libc-dev libgcc-s1 libstdc++6)
+mapfile -t -O "${#shared[@]}" shared < <(dpkg-query -W -f='${Package} ${Multi-Arch}\n' | awk '$2 == "same" {print $1}')
+for arch in "${arches[@]}"; do
+  mapfile -t -O "${#shared[@]}" shared < <(
+    { "${apt[@]}" -s install "crossbuild-essential-$arch" "libgtest-dev:$arch" "libgmock-dev:$arch" "libvterm-dev:$arch"
+      (cd "build-cross-source/mvz-$version" && "${apt[@]}" -s build-dep -a "$arch" -P cross,nocheck ./); } 2>/dev/null |
+      sed -n "s/^Inst \([^ :]*\):$arch .*/\1/p")
+done
+rm -rf build-cross-source
+# Each one's versions, architecture by architecture, in one question to
+# apt; pinned is the newest version that the native architecture and every
+# other one have.
+preferences=$PWD/build-cross-preferences
+mapfile -t shared < <(printf '%s\n' "${shared[@]}" | sort -u)
+queries=()
+for package in "${shared[@]}"; do
+  for arch in "$native" "${arches[@]}"; do queries+=("$package:$arch"); done
+done
+declare -A newest=()
+while read -r package candidate; do
+  if [ -z "${newest[$package]:-}" ] || dpkg --compare-versions "$candidate" gt "${newest[$package]}"; then
+    newest[$package]=$candidate
+  fi
+done < <(apt-cache madison "${queries[@]}" 2>/dev/null |
+  awk -F'|' -v wanted=$((1 + ${#arches[@]})) '
+    { gsub(/ /, "", $1); sub(/:.*/, "", $1); gsub(/ /, "", $2); n = split($3, words, " "); key = $1 " " $2
+      if (!((key, words[n - 1]) in seen)) { seen[key, words[n - 1]] = 1; count[key]++ } }
+    END { for (key in count) if (count[key] == wanted) print key }')
+: >"$preferences"
+for package in "${!newest[@]}"; do
+  printf 'Package: %s\nPin: version %s\nPin-Priority: 1001\n\n' \
+    "$package:$native$(printf " $package:%s" "${arches[@]}")" "${newest[$package]}" >>"$preferences"
+done
+apt+=(-o "Dir::Etc::Preferences=$preferences")
 
 # An architecture this machine's kernel cannot run itself (s390x) is run by
 # qemu-user, which Debian's qemu-user-static and binfmt-support register
@@ -102,8 +122,11 @@ for arch in "${arches[@]}"; do
   git archive --format=tar HEAD debian | tar -x -f - -C "$source"
 
   # The package, as Debian cross-builds it: the cross toolchain
-  # (crossbuild-essential), then the package's build dependencies.
-  { "${apt[@]}" install "crossbuild-essential-$arch" &&
+  # (crossbuild-essential) with the architecture's C and C++ libraries, as
+  # Debian's build daemons add them to a cross build (sbuild), then the
+  # package's build dependencies.
+  { "${apt[@]}" install "crossbuild-essential-$arch" "libc6-dev:$arch" \
+      "libstdc++-$(g++ -dumpversion | cut -d. -f1)-dev:$arch" &&
     (cd "$source" && "${apt[@]}" build-dep -a "$arch" -P cross,nocheck ./); } >"$work/build-dep.log" 2>&1 ||
     { tail -n 30 "$work/build-dep.log" >&2; echo "cross-test: apt-get build-dep -a $arch failed" >&2; exit 1; }
   (cd "$source" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -a "$arch" -Pcross,nocheck -us -uc -b) \
