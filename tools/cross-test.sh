@@ -70,7 +70,8 @@ rm -rf build-cross-source
 # Each one's versions, architecture by architecture, in one question to
 # apt; pinned is the newest version that the native architecture and every
 # other one have.
-preferences=$PWD/build-cross-preferences
+mkdir -p build-cross-apt
+preferences=$PWD/build-cross-apt/preferences
 mapfile -t shared < <(printf '%s\n' "${shared[@]}" | sort -u)
 queries=()
 for package in "${shared[@]}"; do
@@ -94,19 +95,21 @@ done
 apt+=(-o "Dir::Etc::Preferences=$preferences")
 
 # An architecture this machine's kernel cannot run itself (s390x) is run by
-# qemu-user, which Debian's qemu-user-static and binfmt-support register
-# with binfmt_misc (mounted first where it is not).
-runs_here() {
-  "$1" --version >/dev/null 2>&1
-}
-emulate() {
-  local arch=$1 probe=$2
-  runs_here "$probe" && return 0
-  [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-  update-binfmts --enable "qemu-$arch" >/dev/null 2>&1 || update-binfmts --import "qemu-$arch" >/dev/null
-  runs_here "$probe" || fail "$arch programs do not run here, even through qemu-user"
-  echo "cross-test: $arch runs through qemu-user (binfmt_misc)"
-  return 1
+# qemu-user through binfmt_misc (mounted first where it is not), with the
+# rule Debian's qemu-user-static gives systemd (/usr/lib/binfmt.d), as
+# systemd-binfmt would load it: its O flag hands qemu the program already
+# opened, so that one started from a descriptor (fexecve, as the tests do)
+# runs too. True when the architecture is emulated.
+emulated() {
+  local arch=$1 probe=$2 binfmt=/proc/sys/fs/binfmt_misc
+  "$probe" --version >/dev/null 2>&1 && [ ! -e "$binfmt/qemu-$arch" ] && return 1
+  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
+  if ! grep -qx 'flags: .*O.*' "$binfmt/qemu-$arch" 2>/dev/null; then
+    [ ! -e "$binfmt/qemu-$arch" ] || echo -1 >"$binfmt/qemu-$arch"
+    grep -v '^#' "/usr/lib/binfmt.d/qemu-$arch.conf" >"$binfmt/register"
+  fi
+  "$probe" --version >/dev/null 2>&1 || fail "$arch programs do not run here, even through qemu-user"
+  echo "cross-test: $arch runs through qemu-user (binfmt_misc: $(sed -n 's/^flags: //p' "$binfmt/qemu-$arch"))"
 }
 
 for arch in "${arches[@]}"; do
@@ -152,7 +155,7 @@ for arch in "${arches[@]}"; do
   # The few tests that cannot hold under emulation (a program started with
   # descriptor 0 closed gets its own file there from qemu's loader) know it.
   under=()
-  emulate "$arch" "$work/tests/mvz" || under=(env MVZ_TESTS_EMULATED=1)
+  ! emulated "$arch" "$work/tests/mvz" || under=(env MVZ_TESTS_EMULATED=1)
   (cd "$work/tests" && "${under[@]}" ctest --output-on-failure -j "$jobs")
   echo "cross-test $arch: package built and tests built in $((built - start)) s, tested in $(( $(date +%s) - built )) s"
 done
