@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -39,21 +40,32 @@ Options Cut(unsigned threads) {
   return cut;
 }
 
-// The bytes the process's other threads have read so far, by the kernel's
-// count (reading the count is itself counted, on this thread).
-std::uint64_t BytesReadByOtherThreads() {
+// The process's other threads as the kernel sees them: the bytes they have
+// read so far (reading the count is itself counted, on this thread), and
+// whether every one of them is asleep.
+struct OtherThreads {
+  std::uint64_t bytesRead = 0;
+  bool allAsleep = true;
+};
+
+OtherThreads LookAtOtherThreads() {
   const std::string self = std::to_string(gettid());
-  std::uint64_t total = 0;
+  OtherThreads seen;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     if (task.path().filename() == self) continue;
     std::ifstream io(task.path() / "io");
     std::string key;
     std::uint64_t value = 0;
     while (io >> key >> value) {
-      if (key == "rchar:") total += value;
+      if (key == "rchar:") seen.bytesRead += value;
     }
+    // The state follows the name in parentheses, which may hold anything.
+    std::ifstream statFile(task.path() / "stat");
+    const std::string stat(std::istreambuf_iterator<char>(statFile), {});
+    const std::size_t end = stat.rfind(')');
+    if (end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'S') seen.allAsleep = false;
   }
-  return total;
+  return seen;
 }
 
 // The two passes, each over a file of its own, long enough for the other
@@ -63,15 +75,16 @@ struct Pass {
   const char* what;
   const char* file;
   std::int64_t answer;  // the count of totals, or of candidates
+  std::uint64_t needed;  // the bytes before the answer, which the pass must read
   std::function<std::int64_t(Engine&, const system::NamedFile&, const Alongside&)> run;
 };
 
 const Pass Passes[] = {
-    {"counting the register", "MVZ.DAD", 1'000'000,
+    {"counting the register", "MVZ.DAD", 1'000'000, 16 * 1'000'000,
      [](Engine& engine, const system::NamedFile& file, const Alongside& alongside) {
        return engine.CountRegister(file, {}, alongside).count;
      }},
-    {"reading the ranking", "MVZ.SAI", 1'000'001,
+    {"reading the ranking", "MVZ.SAI", 1'000'001, 7 * 1'000'000,
      [](Engine& engine, const system::NamedFile& file, const Alongside& alongside) {
        return std::get<std::int64_t>(engine.SummarizeRanking(file, 80, {}, alongside).candidateCount);
      }},
@@ -93,30 +106,48 @@ class AlongsideWork : public ::testing::Test {
   DataDirectory directory;
 };
 
+// While the caller is busy alongside, the other threads read the whole pass
+// without it: the work waits for them to have read every range before the
+// answer, however long a loaded machine takes. The pass that would wait for
+// the work instead is seen as it happens: its threads all asleep, and the
+// bytes read not moving.
 TEST_F(AlongsideWork, IsDoneOnceByTheCallerWhileTheOthersRead) {
   for (const Pass& pass : Passes) {
     for (const unsigned threads : {1U, 4U}) {
       SCOPED_TRACE(std::string(pass.what) + ", threads " + std::to_string(threads));
       int done = 0;
-      bool othersReadMeanwhile = false;
+      bool othersReadThePass = false;
+      bool othersWaited = false;
       const std::thread::id caller = std::this_thread::get_id();
+      // The ranges are taken in turn: all but the one holding the answer
+      // lie wholly before it.
+      const auto size = static_cast<off_t>(std::filesystem::file_size(directory.Path() / pass.file));
+      const std::uint64_t needed = pass.needed - static_cast<std::uint64_t>(Cut(threads).RangeSizeFor(size));
+      const std::uint64_t before = LookAtOtherThreads().bytesRead;
       const std::int64_t answer = Run(pass, threads, [&] {
         ++done;
         EXPECT_EQ(std::this_thread::get_id(), caller);
         if (threads == 1) return;
-        // The other threads read on while this one waits: far more than the
-        // ranges they may have begun before it looked.
-        const std::uint64_t before = BytesReadByOtherThreads();
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!othersReadMeanwhile && std::chrono::steady_clock::now() < giveUp) {
-          othersReadMeanwhile = BytesReadByOtherThreads() - before >= 100'000;
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::uint64_t lastRead = 0;
+        int stillAsleep = 0;
+        // Only against a hang: a loaded machine's pass ends long before.
+        const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!othersReadThePass && !othersWaited && std::chrono::steady_clock::now() < hang) {
+          const OtherThreads seen = LookAtOtherThreads();
+          othersReadThePass = seen.bytesRead - before >= needed;
+          // Asleep with nothing read for a few hundred looks in a row: a
+          // thread with work to do is running or waiting for a processor.
+          stillAsleep = seen.allAsleep && seen.bytesRead == lastRead ? stillAsleep + 1 : 0;
+          othersWaited = !othersReadThePass && stillAsleep >= 500;
+          lastRead = seen.bytesRead;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
       });
       EXPECT_EQ(answer, pass.answer);
       EXPECT_EQ(done, 1);
       if (threads > 1) {
-        EXPECT_TRUE(othersReadMeanwhile) << "the pass waited for the work alongside";
+        EXPECT_FALSE(othersWaited) << "the pass waited for the work alongside";
+        EXPECT_TRUE(othersReadThePass) << "the other threads did not read the pass meanwhile";
       }
     }
   }

@@ -29,6 +29,7 @@
 #include "records/ranking_place.hpp"
 #include "records_testing.hpp"
 #include "reference_records.hpp"
+#include "throwaway_users.hpp"
 
 namespace mvz::records::engine {
 namespace {
@@ -193,6 +194,8 @@ TEST(RankingOutput, FailedWriteLeavesTheOldRankingWholeAndEndsWithWriteError) {
 // of its own, in a mount namespace of the test's): 101, the old ranking
 // whole, nothing left behind.
 TEST(RankingOutput, DiskWithoutRoomForTheNewRankingEndsWithWriteError) {
+  // The mount is the test's own namespace's, but a mount all the same.
+  if (!testing::SystemChangesAsked()) GTEST_SKIP() << testing::SystemChangesNotAsked();
   const DataDirectory directory;
   const std::string old = " 1 80\r\n 2 -1\r\n";
   constexpr int CannotMount = 77;

@@ -172,8 +172,9 @@ TEST(WorkerPool, ThreadsStillStartingJoinThePassLate) {
       ++joined[index];
     }
     if (index != 0) return;
-    // The caller's share lasts until every thread has come.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The caller's share lasts until every thread has come, however long a
+    // loaded machine takes to start them (the limit is only against a hang).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     for (;;) {
       {
         const std::lock_guard<std::mutex> lock(mutex);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "test_folders.hpp"
+#include "throwaway_users.hpp"
 
 namespace {
 
@@ -91,7 +92,8 @@ void SweepLeftovers() {
     const pid_t owner = OwnerOfTestName(name);
     return owner > 0 && !Alive(owner);
   };
-  if (geteuid() == 0) {
+  // Accounts are the machine's: only a run asked to change it removes them.
+  if (geteuid() == 0 && mvz::testing::SystemChangesAsked()) {
     std::vector<std::string> users, groups;
     setpwent();
     while (const passwd* entry = getpwent()) {

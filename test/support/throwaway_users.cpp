@@ -60,11 +60,17 @@ bool UnderFakeroot() { return std::getenv("FAKEROOTKEY") != nullptr; }
 
 }  // namespace
 
+const char* SystemChangesNotAsked() {
+  return "changes the machine (accounts, groups or mounts), which only MVZ_TEST_SYSTEM_CHANGES=1 allows "
+         "(make test sets it as root; a package build never does)";
+}
+
 bool ThrowawayUsers::Possible() {
-  return geteuid() == 0 && !UnderFakeroot() && access("/usr/sbin/useradd", X_OK) == 0;
+  return SystemChangesAsked() && geteuid() == 0 && !UnderFakeroot() && access("/usr/sbin/useradd", X_OK) == 0;
 }
 
 const char* ThrowawayUsers::WhyNot() {
+  if (!SystemChangesAsked()) return SystemChangesNotAsked();
   if (geteuid() != 0 || UnderFakeroot()) {
     return "needs root: it makes two throwaway accounts and a group to share a folder between them "
            "(make test as root runs it, and removes them again)";

@@ -1,14 +1,17 @@
 // Real users for tests of a folder shared by several candidates: two
 // throwaway accounts in a throwaway group, made with useradd and groupadd and
-// removed again however the test ends (test_folders.hpp). Needs root; tests
-// skip without it, saying so.
+// removed again however the test ends (test_folders.hpp). Needs root, and
+// MVZ_TEST_SYSTEM_CHANGES=1 in the environment; tests skip without them,
+// saying so.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mvz::testing {
@@ -25,9 +28,24 @@ enum class SharedKind {
   StickyFolder,  // owned by root, mode 1777 (like /tmp), files 666 of the first user
 };
 
+// The machine itself (its accounts, groups and mounts) is changed by a test
+// only when the one who runs the tests asks for it: MVZ_TEST_SYSTEM_CHANGES=1,
+// which make test sets as root. A package build runs the same tests as root
+// on a builder whose accounts are not the tests' to make.
+// The reapers of the tests' leftovers (leftover_reaper.cpp) ask it too: a
+// build that may not make accounts removes none either.
+inline constexpr const char* SystemChangesVariable = "MVZ_TEST_SYSTEM_CHANGES";
+inline bool SystemChangesAsked() {
+  const char* asked = std::getenv(SystemChangesVariable);
+  return asked != nullptr && std::string_view(asked) == "1";
+}
+// Why a test that would change the machine was skipped, when it was not
+// asked to.
+const char* SystemChangesNotAsked();
+
 class ThrowawayUsers {
  public:
-  // True when accounts can be made here (root, with useradd at hand).
+  // True when accounts can be made here (asked to, root, with useradd at hand).
   static bool Possible();
   // Why not, for a skipped test to say.
   static const char* WhyNot();
