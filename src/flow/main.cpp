@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   terminal::FdOutput screen(session.OutputFd(), &session, &keys);
   terminal::FdOutput errors(session.ErrorsFd(), nullptr, &keys);
   terminal::Console console(keys, screen, characters);
+  console.HandOutputWaits(errors);
   terminal::Printer printer(terminal::PrinterPathFromEnvironment(), &console);
   RunState state;
 

@@ -38,7 +38,8 @@ records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, ter
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state));
+  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state),
+                                  [&console](int pauseMs) { (void)console.WaitForDevice(-1, 0, pauseMs); });
 }
 
 TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console) {

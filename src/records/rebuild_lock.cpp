@@ -8,16 +8,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "records/data_files.hpp"
 #include "system/file_error.hpp"
 #include "system/file_lookup.hpp"
+#include "system/stop_check.hpp"
 #include "system/system_calls.hpp"
 
 namespace mvz::records {
@@ -154,11 +153,7 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
     if (!file.IsOpen()) return;
     while (!TryLock(file.Get(), dataDirectory)) {
       if (waitedMs >= patienceMs) return;
-      if (busy) {
-        busy(pauseMs);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-      }
+      system::PauseFor(busy, pauseMs);
       waitedMs += pauseMs;
       pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
     }

@@ -42,8 +42,8 @@ void CheckRegister(int dataDirectory, RegisterUse use) {
   (void)OpenDataFile(dataDirectory, RegisterFileName, use == RegisterUse::Reading ? O_RDONLY : O_RDWR);
 }
 
-PendingAppend AppendCandidate(int dataDirectory, std::string_view line) {
-  return StartRegisterAppend(OpenDataFile(dataDirectory, RegisterFileName, O_RDWR), dataDirectory, line);
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const system::Pause& pause) {
+  return StartRegisterAppend(OpenDataFile(dataDirectory, RegisterFileName, O_RDWR), dataDirectory, line, pause);
 }
 
 }  // namespace mvz::records

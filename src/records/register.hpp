@@ -11,6 +11,7 @@
 #include "mvz/run_state.hpp"
 #include "system/data_file_names.hpp"
 #include "system/file_handle.hpp"
+#include "system/stop_check.hpp"
 
 namespace mvz::records {
 
@@ -65,7 +66,7 @@ class PendingAppend {
 // Appends the candidate line to the file that is the register at that
 // moment (a register saved by an editor meanwhile keeps every line), whole,
 // without waiting for any lock; it is on the disk once the append is
-// finished.
-PendingAppend AppendCandidate(int dataDirectory, std::string_view line);
+// finished. A short wait for another's line to end is spent in `pause`.
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const system::Pause& pause = {});
 
 }  // namespace mvz::records

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "mvz/run_error.hpp"
@@ -66,7 +65,7 @@ constexpr std::chrono::milliseconds LongestEndWatch{200};
 
 // What the end of the data needs before a new line can follow it, with a
 // character 26 among the last 128 bytes blanked out first.
-std::string_view LineEndNeeded(const system::NamedFile& file) {
+std::string_view LineEndNeeded(const system::NamedFile& file, const system::Pause& pause) {
   const auto started = std::chrono::steady_clock::now();
   auto unchangedSince = started;
   off_t lengthSeen = -1;
@@ -92,7 +91,7 @@ std::string_view LineEndNeeded(const system::NamedFile& file) {
     } else if (now - unchangedSince >= EndSettles || now - started >= LongestEndWatch) {
       return last == '\r' ? "\n" : "\r\n";
     }
-    std::this_thread::sleep_for(EndLookPause);
+    system::PauseFor(pause, static_cast<int>(EndLookPause.count()));
   }
 }
 
@@ -120,14 +119,15 @@ void TakeBack(int fd, off_t written) {
 
 }  // namespace
 
-PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line) {
+PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line,
+                                  const system::Pause& pause) {
   const system::NamedFile file{register_.Get(), folder, RegisterFileName};
   const int fd = file.fd;
   // Blanks are written where they belong, the line at the end, whatever the
   // end is by the time it is written.
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) WriteFailed(file, errno);
-  std::string bytes(LineEndNeeded(file));
+  std::string bytes(LineEndNeeded(file, pause));
   bytes += line;
   MakeRoom(file, bytes.size());
   if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(file, errno);

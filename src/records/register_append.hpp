@@ -9,6 +9,7 @@
 #include "records/register.hpp"
 #include "system/file_error.hpp"
 #include "system/file_handle.hpp"
+#include "system/stop_check.hpp"
 
 namespace mvz::records {
 
@@ -28,7 +29,9 @@ namespace mvz::records {
 // disk), so that a full disk leaves no part of a line behind; should a write
 // still stop short, or its flush to disk fail (PendingAppend::Finish), what
 // it wrote is taken back while it is still the end of the file, and the run
-// ends with run-time error 101.
-PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line);
+// ends with run-time error 101. While another's line is still coming, the
+// look again waits through `pause`.
+PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line,
+                                  const system::Pause& pause = {});
 
 }  // namespace mvz::records

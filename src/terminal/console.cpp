@@ -7,24 +7,23 @@
 #include "mvz/translation.hpp"
 #include "system/deadline.hpp"
 #include "system/number_syntax.hpp"
-#include "system/readiness.hpp"
+#include "system/wait.hpp"
 #include "terminal/character_kind.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
-namespace {
 
-// The end of the keyboard input (Ctrl-D, the end of a script), at a line or
-// while the window is too small.
-RunError InputEnded(SourcePlace where = SourcePlace::Here()) {
-  return RunError(ErrorCode::DiskRead,
-                  Translated("the keyboard input ended before the quiz did; every answer is a line ended "
-                             "with Enter"),
-                  where);
+Console::Console(KeyInput& keys, OutputSink& output, CharacterSet set)
+    : keys_(keys), output_(output), set_(set), renderer_(set, output.Traits().erasesWithBackground) {
+  HandOutputWaits(output_);
 }
 
-}  // namespace
+Console::~Console() { output_.HandWaitsTo({}); }
+
+void Console::HandOutputWaits(OutputSink& other) {
+  other.HandWaitsTo([this](WaitEnd end) { return ActOn(end, WaitPlace::Output); });
+}
 
 void Console::ClearScreen() {
   started_ = true;
@@ -37,18 +36,25 @@ void Console::SetTextColor(Colour colour) { screen_.SetColour(colour); }
 
 void Console::WriteText(std::string_view text) {
   started_ = true;
+  PutText(text);
+}
+
+void Console::PutText(std::string_view text, int lastColumn) {
   for (std::size_t i = 0; i < text.size();) {
     // Names may hold UTF-8: each character in the cells it takes, its marks
     // with it, "?" for what is not one or cannot be shown.
     const Utf8Character c = DecodeCharacter(text.substr(i), set_);
     i += c.length;
+    const CharacterKind kind = c.codepoint < 0x80 ? CharacterKind::Narrow
+                               : !c.valid         ? CharacterKind::Ignored
+                               : set_ == CharacterSet::SingleByte ? CharacterKind::Narrow
+                                                                  : KindOf(c.codepoint);
+    const int cells = kind == CharacterKind::Wide ? 2 : kind == CharacterKind::Mark ? 0 : 1;
+    if (screen_.Cursor().column + cells - 1 > lastColumn) return;
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
       continue;
     }
-    const CharacterKind kind = !c.valid ? CharacterKind::Ignored
-                               : set_ == CharacterSet::SingleByte ? CharacterKind::Narrow
-                                                                  : KindOf(c.codepoint);
     switch (kind) {
       case CharacterKind::Narrow: screen_.Put(c.codepoint); break;
       case CharacterKind::Wide: screen_.PutWide(c.codepoint); break;
@@ -65,26 +71,6 @@ void Console::WriteLine(std::string_view text) {
   screen_.NewLine();
 }
 
-void Console::AfterWait(WaitEnd end) {
-  switch (end) {
-    case WaitEnd::Ready:
-    case WaitEnd::Timeout:
-    case WaitEnd::Stop:  // thrown where it is seen (StopSignal)
-      return;
-    case WaitEnd::Interrupt:
-      throw CtrlBreak{};
-    case WaitEnd::InputClosed:
-      throw InputEnded();
-    case WaitEnd::Suspend:
-      HandOver();
-      keys_.Suspend();
-      [[fallthrough]];
-    case WaitEnd::Repaint:
-      renderer_.Invalidate();
-      return;
-  }
-}
-
 std::string Console::ReadLine() {
   started_ = true;
   WaitForLargeEnoughWindow();
@@ -95,9 +81,9 @@ std::string Console::ReadLine() {
     const Key key = keys_.NextKey();
     if (const std::optional<WaitEnd> end = editor.Feed(key)) {
       if (*end == WaitEnd::Ready) return editor.Line();
-      AfterWait(*end);  // the input has ended: the run ends with it
+      ActOn(*end, WaitPlace::Line);  // the input has ended: the run ends with it
     } else if (!key.IsKey()) {
-      AfterWait(key.end);
+      ActOn(key.end, WaitPlace::Line);
       WaitForLargeEnoughWindow();  // a resize may have made it too small
     }
     if (!keys_.HasKeysAtHand()) Flush();
@@ -113,7 +99,7 @@ void Console::WaitForLargeEnoughWindow() {
     // meanwhile are dropped.
     Key key = keys_.NextKey();
     while (key.IsKey()) key = keys_.NextKey();
-    AfterWait(key.end);
+    ActOn(key.end, WaitPlace::Line);
   }
   if (noticeShown) renderer_.Invalidate();
 }
@@ -234,17 +220,17 @@ void Console::ShowBreak() {
   Flush();
 }
 
-WaitEnd KeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
-  return system::WaitUntilReady(fd, events, timeoutMs) ? WaitEnd::Ready : WaitEnd::Timeout;
+WaitEnd KeyInput::WaitForDevice(int fd, short events, system::Deadline deadline) {
+  return EndOf(system::WaitFor(fd, events, deadline));
 }
 
 bool Console::WaitForDevice(int fd, short events, int timeoutMs) {
   const system::Deadline deadline = system::Deadline::In(timeoutMs);
   for (;;) {
-    const WaitEnd end = keys_.WaitForDevice(fd, events, deadline.MillisecondsLeft());
+    const WaitEnd end = keys_.WaitForDevice(fd, events, deadline);
     if (end == WaitEnd::Ready) return true;
-    if (end == WaitEnd::Timeout) return false;
-    AfterWait(end);
+    if (end == WaitEnd::Deadline) return false;
+    ActOn(end, WaitPlace::Device);
     Flush();  // the picture again, while the wait goes on
   }
 }
@@ -254,30 +240,27 @@ void Console::ShowNotice(std::string_view text) {
   started_ = true;
   const Position cursor = screen_.Cursor();
   const Colour colour = screen_.CurrentColour();
-  // Short of the last column, where a character would scroll the screen.
-  noticeLength_ = std::min(text.size(), static_cast<std::size_t>(ScreenColumns - 1));
-  screen_.MoveCursor(1, ScreenRows);
-  screen_.SetColour(Colour::LightGrey);
+  noticeRow_ = std::clamp(WindowRows(), 1, ScreenRows);
   for (int column = 1; column <= ScreenColumns; ++column) {
-    covered_[static_cast<std::size_t>(column - 1)] = screen_.At(column, ScreenRows);
+    covered_[static_cast<std::size_t>(column - 1)] = screen_.At(column, noticeRow_);
   }
-  for (std::size_t i = 0; i < noticeLength_; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    screen_.Put(c >= 0x20 && c < 0x7F ? c : U' ');
-  }
+  screen_.MoveCursor(1, noticeRow_);
+  screen_.SetColour(Colour::LightGrey);
+  // Short of the last column, where a character would scroll the screen.
+  PutText(text, ScreenColumns - 1);
   screen_.MoveCursor(cursor.column, cursor.row);
   screen_.SetColour(colour);
   Flush();
 }
 
 void Console::HideNotice() {
-  if (noticeLength_ == 0) return;
+  if (noticeRow_ == 0) return;
   // The whole row: writing the notice may have blanked half of a two-cell
   // character just past it.
   for (int column = 1; column <= ScreenColumns; ++column) {
-    screen_.Restore(column, ScreenRows, covered_[static_cast<std::size_t>(column - 1)]);
+    screen_.Restore(column, noticeRow_, covered_[static_cast<std::size_t>(column - 1)]);
   }
-  noticeLength_ = 0;
+  noticeRow_ = 0;
   Flush();
 }
 
