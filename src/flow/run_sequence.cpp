@@ -15,7 +15,8 @@ namespace {
 constexpr int NamePromptColumn = 16;
 constexpr int NamePromptRow = 12;
 constexpr std::string_view NamePrompt = "Qual o Seu Nome (22 Carac.) : ";
-// While another candidate's run holds the rebuild's lock.
+// While another candidate's run holds the rebuild's lock, or another holds
+// a data file busy.
 const char* LockNotice() { return Translated("Waiting for another candidate to finish... (Ctrl-C ends the wait)"); }
 
 // The pause between two tries for the lock, spent where a key or a signal
@@ -33,17 +34,23 @@ records::StopCheck StopsOf(terminal::Console& console) {
 }  // namespace
 
 records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console) {
-  records::CheckRegister(dataDirectory, records::RegisterUse::Appending);
+  {
+    terminal::SlowWait busy(console, LockNotice());
+    records::CheckRegister(dataDirectory, records::RegisterUse::Appending, PausesOf(busy));
+  }
   console.MoveCursor(NamePromptColumn, NamePromptRow);
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state),
-                                  [&console](int pauseMs) { (void)console.WaitForDevice(-1, 0, pauseMs); });
+  terminal::SlowWait busy(console, LockNotice());
+  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state), PausesOf(busy));
 }
 
 TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console) {
-  records::CheckRegister(ranking.DataDirectory(), records::RegisterUse::Appending);
+  {
+    terminal::SlowWait busy(console, LockNotice());
+    records::CheckRegister(ranking.DataDirectory(), records::RegisterUse::Appending, PausesOf(busy));
+  }
   // The wait on the blank screen, read into the name field as it always was;
   // the name has been registered and printed by now.
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);

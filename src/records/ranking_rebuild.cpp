@@ -18,7 +18,9 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
   const int folder = state.dataDirectory;
   {
     PendingAppend marker =
-        StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine, busy);
+        StartRegisterAppend(
+        OpenDataFile(folder, RegisterFileName, O_RDWR, ErrorCode::DiskRead, SourcePlace::Here(), busy), folder,
+        endMarkerLine, busy);
     const RebuildLock lock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy);
     if (!lock.Held()) {
       marker.Finish();

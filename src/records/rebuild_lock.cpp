@@ -90,7 +90,8 @@ system::FileHandle CreateLockFile(int dataDirectory, const struct stat& register
 
 // The lock file open for reading and writing, or none when this user may
 // not use it (it lets readers in, it is another user's link, or this user
-// may not open it).
+// may not open it) or, with errno EWOULDBLOCK, cannot open it yet (another
+// holds a lease on it).
 system::FileHandle OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
     const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
@@ -99,9 +100,13 @@ system::FileHandle OpenLockFile(int dataDirectory, const struct stat& registerSt
       if (made.IsOpen() || errno != EEXIST) return made;
       continue;  // another run made it just now
     }
+    errno = 0;  // only a busy lock file is worth trying again
     if (!lookup.found || !S_ISREG(lookup.found->status.st_mode)) return {};
     const bool mine = lookup.found->status.st_uid == geteuid();
-    if (!mine && !LockFileFlaw(lookup.found->status, registerStatus).empty()) return {};
+    if (!mine && !LockFileFlaw(lookup.found->status, registerStatus).empty()) {
+      errno = 0;
+      return {};
+    }
     system::FileHandle file(system::OpenFound(*lookup.found, O_RDWR));
     // Our own lock file gets the bits the register's calls for now.
     if (file.IsOpen() && mine) (void)fchmod(file.Get(), LockFileModeFor(registerStatus.st_mode));
@@ -150,7 +155,14 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
   int pauseMs = 1;
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
     system::FileHandle file = OpenLockFile(dataDirectory, registerStatus);
-    if (!file.IsOpen()) return;
+    if (!file.IsOpen()) {
+      // A lease another holds on the lock file keeps it as busy as a lock.
+      if (errno != EWOULDBLOCK || waitedMs >= patienceMs) return;
+      system::PauseFor(busy, pauseMs);
+      waitedMs += pauseMs;
+      pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
+      continue;
+    }
     while (!TryLock(file.Get(), dataDirectory)) {
       if (waitedMs >= patienceMs) return;
       system::PauseFor(busy, pauseMs);

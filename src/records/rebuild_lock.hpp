@@ -50,8 +50,9 @@ class RebuildLock {
  public:
   // Tries for the lock on MVZ.LCK in `dataDirectory`, making the lock file
   // first if there is none (for the register with `registerStatus`). While
-  // another run holds it, `busy` pauses between tries, for `patienceMs` of
-  // pauses at most; a lock file this user may not open, or one that lets
+  // another run holds it (or another holds a lease on the lock file, which
+  // keeps it from being opened), `busy` pauses between tries, for
+  // `patienceMs` of pauses at most; a lock file this user may not open, or one that lets
   // readers in, is never waited for. Held() tells whether the lock was had.
   RebuildLock(int dataDirectory, const struct stat& registerStatus, const BusyWait& busy = {},
               int patienceMs = LockPatienceMs);

@@ -38,12 +38,15 @@ std::string EndMarkerLineOf(std::int16_t number) {
   return line;
 }
 
-void CheckRegister(int dataDirectory, RegisterUse use) {
-  (void)OpenDataFile(dataDirectory, RegisterFileName, use == RegisterUse::Reading ? O_RDONLY : O_RDWR);
+void CheckRegister(int dataDirectory, RegisterUse use, const system::Pause& busy) {
+  (void)OpenDataFile(dataDirectory, RegisterFileName, use == RegisterUse::Reading ? O_RDONLY : O_RDWR,
+                     ErrorCode::DiskRead, SourcePlace::Here(), busy);
 }
 
 PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const system::Pause& pause) {
-  return StartRegisterAppend(OpenDataFile(dataDirectory, RegisterFileName, O_RDWR), dataDirectory, line, pause);
+  return StartRegisterAppend(
+      OpenDataFile(dataDirectory, RegisterFileName, O_RDWR, ErrorCode::DiskRead, SourcePlace::Here(), pause),
+      dataDirectory, line, pause);
 }
 
 }  // namespace mvz::records

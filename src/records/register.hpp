@@ -28,9 +28,10 @@ std::string EndMarkerLineOf(std::int16_t number);
 // Whether the register is there to be used: at start-up for reading, and
 // before each keyboard wait that leads to an append for appending, so that a
 // register gone missing stops the run (run-time error 2) before the
-// candidate types anything more.
+// candidate types anything more. A register another holds a lease on is
+// waited for in `busy` pauses.
 enum class RegisterUse { Reading, Appending };
-void CheckRegister(int dataDirectory, RegisterUse use);
+void CheckRegister(int dataDirectory, RegisterUse use, const system::Pause& busy = {});
 
 // A line written whole at the end of the register, on its way to the disk:
 // the run reads on meanwhile, and waits for the disk only when it must.

@@ -161,6 +161,72 @@ class LockHolder {
   bool held_ = false;
 };
 
+// Holds a kernel read lease (F_SETLEASE) on a file of its own in the folder,
+// from a process of another user that ignores every request to break it (it
+// ignores SIGIO): an open of the file for writing then has to wait in the
+// kernel until the lease is broken by force, 45 s later. The file is the
+// lock file it made, or its own copy of a data file renamed over the
+// original, as its editor or its own rebuild leaves it.
+class LeaseHolder {
+ public:
+  enum class Kind { LockFileMade, CopyRenamedOver };
+
+  LeaseHolder(const Account& who, const std::filesystem::path& folder, const std::string& name, Kind kind) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      BecomeUser(who);
+      close(ready[0]);
+      close(release_[1]);
+      signal(SIGIO, SIG_IGN);  // the kernel's request to break the lease, ignored
+      const std::filesystem::path file = folder / name;
+      if (kind == Kind::LockFileMade) {
+        const int made = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+        if (made < 0 || fchmod(made, 0660) != 0) _exit(1);
+        close(made);
+      } else {
+        struct stat original {};
+        const std::filesystem::path copy = folder / (name + ".own");
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const int made = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (stat(file.c_str(), &original) != 0 || made < 0 ||
+            write(made, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            fchmod(made, original.st_mode & 0666) != 0 || close(made) != 0 ||
+            rename(copy.c_str(), file.c_str()) != 0) {
+          _exit(2);
+        }
+      }
+      const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0 || write(ready[1], "h", 1) != 1) _exit(3);
+      char c = 0;
+      (void)!read(release_[0], &c, 1);  // until the parent closes its end
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    pollfd held{ready[0], POLLIN, 0};
+    char c = 0;
+    held_ = poll(&held, 1, 10000) == 1 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+  }
+  ~LeaseHolder() {
+    close(release_[1]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+  [[nodiscard]] bool Held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool held_ = false;
+};
+
 // Someone outside the folder's group, who may read the register (files 664)
 // but not write it.
 const Account Outsider{"nobody", 65534, 65534};
@@ -214,6 +280,42 @@ std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, const 
       }
       if (renamedWhileWaiting) RenameRegisterOver(scene);
       if (end == LockEnd::Release) holder->Release();
+    }
+  };
+}
+
+// Types the road; just before the line at wait `at` another member takes a
+// lease on `name` (see LeaseHolder) and holds it to the end of the run. A
+// lease that `blocks` the run brings the lock's notice; `end` decides how
+// that wait ends (Patience: the run goes on to the closing screen, its
+// ranking left to the next test). In a sticky folder only the register's
+// owner may put a file of its own in the register's place, so the owner's
+// other process holds that lease there.
+std::function<void(PtySession&, const Scene&)> LeaseHeldAt(std::size_t at, std::string name, LeaseHolder::Kind kind,
+                                                            bool blocks, LockEnd end) {
+  return [=](PtySession& pty, const Scene& scene) {
+    const Lines road = RoadOf(Answers{});
+    const bool ownerOnly = kind == LeaseHolder::Kind::CopyRenamedOver && scene.folder.Kind() == SharedKind::StickyFolder;
+    std::optional<LeaseHolder> holder;
+    for (std::size_t wait = 0; wait < road.size() && pty.WaitUntilWaiting(); ++wait) {
+      if (wait == at) {
+        holder.emplace(ownerOnly ? scene.users.First() : scene.users.Second(), scene.folder.Path(), name, kind);
+        ASSERT_TRUE(holder->Held());
+      }
+      if (wait == road.size() - 1 && end == LockEnd::Patience) {
+        EXPECT_EQ(pty.Screen().Row(25).substr(0, RankingLeftNotice.size()), RankingLeftNotice)
+            << pty.Screen().Dump();
+      }
+      pty.Type(road[wait] + "\r");
+      if (wait != at || !blocks) continue;
+      ASSERT_TRUE(pty.WaitForOutput(LockNotice)) << pty.Screen().Dump();
+      EXPECT_EQ(pty.Screen().Row(25).substr(0, LockNotice.size()), LockNotice);
+      if (end == LockEnd::CtrlC) pty.Type("\x03");
+      if (end == LockEnd::Sigterm) pty.Signal(SIGTERM);
+      if (end == LockEnd::CtrlC || end == LockEnd::Sigterm) {
+        pty.WaitForExit();
+        return;
+      }
     }
   };
 }
@@ -571,6 +673,26 @@ std::vector<SharingCase> Cases() {
        .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
                            LockEnd::Patience),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      // A lease whose holder ignores the kernel's request to break it would
+      // hold an open for writing 45 s in the kernel: opened without
+      // blocking, the file is busy like a held lock instead.
+      {.what = "lease on the lock file another candidate made, past the patience: recorded, ranked by the next test",
+       .drive = LeaseHeldAt(EndMarkerWait, "MVZ.LCK", LeaseHolder::Kind::LockFileMade, true, LockEnd::Patience),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      {.what = "lease on the lock file another candidate made, SIGTERM",
+       .drive = LeaseHeldAt(EndMarkerWait, "MVZ.LCK", LeaseHolder::Kind::LockFileMade, true, LockEnd::Sigterm),
+       .expected = {-1, SIGTERM}, .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      {.what = "lease on another's copy renamed over the register, SIGTERM",
+       .drive = LeaseHeldAt(EndMarkerWait, "MVZ.DAD", LeaseHolder::Kind::CopyRenamedOver, true, LockEnd::Sigterm),
+       .expected = {-1, SIGTERM}, .endRegister = Start + Candidate, .endRanking = StartRanking},
+      {.what = "lease on another's copy renamed over the register, Ctrl-C",
+       .drive = LeaseHeldAt(EndMarkerWait, "MVZ.DAD", LeaseHolder::Kind::CopyRenamedOver, true, LockEnd::CtrlC),
+       .expected = {255}, .message = "^C", .endRegister = Start + Candidate, .endRanking = StartRanking},
+      // Only opens for writing break a read lease: the ranking is read and
+      // replaced by a rename, neither of which waits for one.
+      {.what = "lease on the ranking another candidate's test left",
+       .drive = LeaseHeldAt(NameWait, "MVZ.SAI", LeaseHolder::Kind::CopyRenamedOver, false, LockEnd::Release),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
       {.what = "register renamed over while the rebuild lock is waited for",
        .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
                            LockEnd::Release, true),
