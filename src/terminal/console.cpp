@@ -28,6 +28,7 @@ void Console::HandOutputWaits(OutputSink& other) {
 void Console::ClearScreen() {
   started_ = true;
   screen_.Clear();
+  noticeRow_ = 0;  // a notice up goes with the screen it was on
 }
 
 void Console::MoveCursor(int column, int row) { screen_.MoveCursor(column, row); }
@@ -45,16 +46,14 @@ void Console::PutText(std::string_view text, int lastColumn) {
     // with it, "?" for what is not one or cannot be shown.
     const Utf8Character c = DecodeCharacter(text.substr(i), set_);
     i += c.length;
-    const CharacterKind kind = c.codepoint < 0x80 ? CharacterKind::Narrow
-                               : !c.valid         ? CharacterKind::Ignored
-                               : set_ == CharacterSet::SingleByte ? CharacterKind::Narrow
-                                                                  : KindOf(c.codepoint);
-    const int cells = kind == CharacterKind::Wide ? 2 : kind == CharacterKind::Mark ? 0 : 1;
-    if (screen_.Cursor().column + cells - 1 > lastColumn) return;
+    if (screen_.Cursor().column + CellsOf(c, set_) - 1 > lastColumn) return;
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
       continue;
     }
+    const CharacterKind kind = !c.valid ? CharacterKind::Ignored
+                               : set_ == CharacterSet::SingleByte ? CharacterKind::Narrow
+                                                                  : KindOf(c.codepoint);
     switch (kind) {
       case CharacterKind::Narrow: screen_.Put(c.codepoint); break;
       case CharacterKind::Wide: screen_.PutWide(c.codepoint); break;
@@ -93,7 +92,7 @@ std::string Console::ReadLine() {
 void Console::WaitForLargeEnoughWindow() {
   bool noticeShown = false;
   for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
-    Send(SmallWindowNotice(*size, output_.Traits().erasesWithBackground));
+    Send(SmallWindowNotice(*size, output_.Traits().erasesWithBackground, set_));
     noticeShown = true;
     // Only a resize, a stop or the end of the input end the wait: keys typed
     // meanwhile are dropped.

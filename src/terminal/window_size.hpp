@@ -3,7 +3,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "terminal/character_set.hpp"
 
 namespace mvz::terminal {
 
@@ -25,8 +29,15 @@ inline constexpr WindowSize SmallestWindow{80, 24};
 std::optional<WindowSize> WindowSizeOf(int fd);
 
 // The bytes that clear the window and show, centred in it, the request for a
-// larger window with the size it has now. Without background-colour erase
-// the window is cleared by painting every cell with a space.
-std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground = true);
+// larger window with the size it has now, each line measured in the cells
+// its characters (of `set`) take and cut short of the window's width.
+// Without background-colour erase the window is cleared by painting every
+// cell with a space.
+std::string SmallWindowNotice(WindowSize size, bool erasesWithBackground = true,
+                              CharacterSet set = CharacterSet::Utf8);
+
+// The same for any `lines`: the window cleared, the lines centred in it.
+std::string CentredInWindow(WindowSize size, std::span<const std::string_view> lines, bool erasesWithBackground,
+                            CharacterSet set);
 
 }  // namespace mvz::terminal
