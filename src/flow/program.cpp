@@ -23,8 +23,10 @@ records::Ranking StartUp(RunState& state, int dataDirectory) {
   return ranking;
 }
 
-void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer, int dataDirectory) {
+void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer, int dataDirectory,
+                const RunSettings& settings) {
   records::Ranking ranking = StartUp(state, dataDirectory);
+  ranking.SetLockPatience(settings.lockPatienceMs);
   // A report is never written into the register or the ranking, whatever
   // name leads the printer to them (for as long as this run knows them).
   printer.KeepApartFrom([&ranking] { return records::DataFileIdentities(ranking); });
@@ -48,12 +50,12 @@ void RunProgram(RunState& state, terminal::Console& console, terminal::Printer& 
 }
 
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       terminal::OutputSink& diagnostics, int dataDirectory) {
+                       terminal::OutputSink& diagnostics, int dataDirectory, const RunSettings& settings) {
   RunOutcome outcome;
   std::optional<RunError> failure;
   bool interrupted = false;
   try {
-    RunProgram(state, console, printer, dataDirectory);
+    RunProgram(state, console, printer, dataDirectory, settings);
   } catch (const RunError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {

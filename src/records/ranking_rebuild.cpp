@@ -21,7 +21,8 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
         StartRegisterAppend(
         OpenDataFile(folder, RegisterFileName, O_RDWR, ErrorCode::DiskRead, SourcePlace::Here(), busy), folder,
         endMarkerLine, busy);
-    const RebuildLock lock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy);
+    const RebuildLock lock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy,
+                           state.lockPatienceMs);
     if (!lock.Held()) {
       marker.Finish();
       return RebuildOutcome::LeftForTheNextTest;

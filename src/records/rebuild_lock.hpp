@@ -31,10 +31,6 @@ inline constexpr std::string_view LockFileName = "MVZ.LCK";
 // for long costs only a few wake-ups a second.
 inline constexpr int LongestLockPauseMs = 100;
 
-// How long a rebuild waits for a lock that another holds before it leaves
-// the ranking to the next test: far longer than any rebuild takes.
-inline constexpr int LockPatienceMs = 3000;
-
 // The permission bits of the lock file for a register with `registerMode`:
 // read and write for each class that may write the register, none for the
 // others.

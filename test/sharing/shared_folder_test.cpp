@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -265,8 +266,8 @@ std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, const 
         ASSERT_TRUE(holder->Held());
       }
       if (wait == road.size() - 1 && end == LockEnd::Patience) {
-        EXPECT_EQ(pty.Screen().Row(25).substr(0, RankingLeftNotice.size()), RankingLeftNotice)
-            << pty.Screen().Dump();
+        // Alone on its row: nothing of the longer notice of the wait before.
+        EXPECT_EQ(pty.Screen().TrimmedRow(25), RankingLeftNotice) << pty.Screen().Dump();
       }
       pty.Type(road[wait] + "\r");
       if (wait != at || !blocks) continue;
@@ -303,8 +304,8 @@ std::function<void(PtySession&, const Scene&)> LeaseHeldAt(std::size_t at, std::
         ASSERT_TRUE(holder->Held());
       }
       if (wait == road.size() - 1 && end == LockEnd::Patience) {
-        EXPECT_EQ(pty.Screen().Row(25).substr(0, RankingLeftNotice.size()), RankingLeftNotice)
-            << pty.Screen().Dump();
+        // Alone on its row: nothing of the longer notice of the wait before.
+        EXPECT_EQ(pty.Screen().TrimmedRow(25), RankingLeftNotice) << pty.Screen().Dump();
       }
       pty.Type(road[wait] + "\r");
       if (wait != at || !blocks) continue;
@@ -924,35 +925,80 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
   if (c.verify) c.verify(scene);
 }
 
-// Every case of `cases` in a group folder and in a sticky one.
-void RunInBothKindsOfFolder(const std::vector<SharingCase>& cases) {
-  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
-  PpollNumber();  // learned before any program starts
-  const ThrowawayUsers users;
+// One run of a case table, in one kind of folder: one test each, so that
+// ctest spreads the runs over the cores. A new case is a new row of its table.
+struct SharingRun {
+  SharedKind kind;
+  SharingCase sharing;
+  std::size_t row;  // in its table, for the test's name
+};
+
+// In a failure's message: the case's own words.
+void PrintTo(const SharingRun& run, std::ostream* out) { *out << run.sharing.what; }
+
+std::vector<SharingRun> InBothKindsOfFolder(const std::vector<SharingCase>& cases) {
+  std::vector<SharingRun> runs;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
-    for (const SharingCase& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
-      if (c.addressSpaceLimit > 0) continue;  // the sanitizer's shadow memory needs terabytes of address space
-#endif
-      if (c.startsWithInputClosed && RunsEmulated()) {
-        std::cout << "not run under emulation: " << c.what << "\n";
-        continue;
-      }
-      SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
-      RunCase(c, kind, users);
-    }
+    for (std::size_t row = 0; row < cases.size(); ++row) runs.push_back({kind, cases[row], row});
   }
+  return runs;
 }
 
-TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) { RunInBothKindsOfFolder(Cases()); }
+// "Group_07_printer_that_takes_no_data_Ctrl_C": the kind, the row and the
+// case's words, as a test name may be written.
+std::string RunName(const ::testing::TestParamInfo<SharingRun>& info) {
+  const SharingRun& run = info.param;
+  std::string name = run.kind == SharedKind::GroupFolder ? "Group_" : "Sticky_";
+  if (run.row < 10) name += '0';
+  name += std::to_string(run.row) + "_";
+  bool gap = false;
+  for (const char c : std::string_view(run.sharing.what)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      if (gap && name.back() != '_') name += '_';
+      name += c;
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  return name;
+}
 
-TEST(SharedFolder, AttacksDuringARunAndOddStartsGetNothing) { RunInBothKindsOfFolder(DuringARunCases()); }
+class SharedFolderRun : public ::testing::TestWithParam<SharingRun> {
+ protected:
+  void RunIt() {
+    MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
+    if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
+    const SharingRun& run = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory needs terabytes of address space.
+    if (run.sharing.addressSpaceLimit > 0) GTEST_SKIP() << "an address-space limit, under the address sanitizer";
+#endif
+    if (run.sharing.startsWithInputClosed && RunsEmulated()) GTEST_SKIP() << "not run under emulation";
+    PpollNumber();  // learned before any program starts
+    const ThrowawayUsers users;
+    SCOPED_TRACE(std::string(run.kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") +
+                 run.sharing.what);
+    RunCase(run.sharing, run.kind, users);
+  }
+};
+
+using WhatOthersDo = SharedFolderRun;
+TEST_P(WhatOthersDo, NeverDamagesLosesOrHangs) { RunIt(); }
+INSTANTIATE_TEST_SUITE_P(SharedFolder, WhatOthersDo, ::testing::ValuesIn(InBothKindsOfFolder(Cases())), RunName);
+
+using AttacksDuringARun = SharedFolderRun;
+TEST_P(AttacksDuringARun, AndOddStartsGetNothing) { RunIt(); }
+INSTANTIATE_TEST_SUITE_P(SharedFolder, AttacksDuringARun, ::testing::ValuesIn(InBothKindsOfFolder(DuringARunCases())),
+                         RunName);
 
 // The rebuild creates the new ranking fresh and exclusively (O_TMPFILE, or a
 // unique name with O_EXCL|O_NOFOLLOW) with the old one's rwx bits only: a
 // planted MVZ.SAI.new is never opened.
-TEST(SharedFolder, NewRankingIsMadeFreshAndExclusively) { RunInBothKindsOfFolder(TemporaryNameCases()); }
+using NewRanking = SharedFolderRun;
+TEST_P(NewRanking, IsMadeFreshAndExclusively) { RunIt(); }
+INSTANTIATE_TEST_SUITE_P(SharedFolder, NewRanking, ::testing::ValuesIn(InBothKindsOfFolder(TemporaryNameCases())),
+                         RunName);
 
 }  // namespace
 }  // namespace mvz::testing
