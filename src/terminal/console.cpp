@@ -94,6 +94,7 @@ void Console::WaitForLargeEnoughWindow() {
   for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
     Send(SmallWindowNotice(*size, output_.Traits().erasesWithBackground, set_));
     noticeShown = true;
+    keys_.WindowWaitBegins();
     // Only a resize, a stop or the end of the input end the wait: keys typed
     // meanwhile are dropped.
     Key key = keys_.NextKey();

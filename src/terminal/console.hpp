@@ -32,6 +32,8 @@ class KeyInput {
   [[nodiscard]] virtual bool HasKeysAtHand() const = 0;
   // The program is about to wait for a new line (its screen is complete).
   virtual void LineWaitBegins() {}
+  // The same for a wait for a larger window (its notice is complete).
+  virtual void WindowWaitBegins() {}
   // Ctrl-Z: stop like any terminal program until continued. The console has
   // already handed the terminal back and repaints afterwards.
   virtual void Suspend() {}

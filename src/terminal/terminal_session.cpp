@@ -241,6 +241,7 @@ Key TerminalKeyInput::NextKey() {
     }
     if (closed_) return Key::Ending(WaitEnd::InputClosed);
     const bool escapePending = decoder_.AwaitsRestOfKey() && session_.InputIsTerminal();
+    if (beacon_ != nullptr && !escapePending) beacon_->Tell('K');
     std::array<system::Watch, 2> watched{};
     const WaitEnd woken =
         Wait(watched, escapePending ? system::Deadline::In(EscapeTimeoutMs) : system::Deadline::Never());
@@ -274,6 +275,7 @@ std::optional<WaitEnd> TerminalKeyInput::EndAmongKeys() {
 }
 
 WaitEnd TerminalKeyInput::WaitForDevice(int fd, short events, system::Deadline deadline) {
+  if (beacon_ != nullptr && deadline.Endless()) beacon_->Tell('D');
   for (;;) {
     // Ctrl-C typed during the wait ends it, Ctrl-Z suspends, Ctrl-L
     // repaints; other keys wait for their line.
@@ -289,6 +291,7 @@ WaitEnd TerminalKeyInput::WaitForDevice(int fd, short events, system::Deadline d
 void TerminalKeyInput::ReadSome() {
   std::array<unsigned char, 4096> buffer{};
   const ssize_t count = read(input_, buffer.data(), buffer.size());
+  if (count > 0 && beacon_ != nullptr) beacon_->CountRead(static_cast<std::uint64_t>(count));
   if (count > 0) {
     auto length = static_cast<std::size_t>(count);
     // In a pipe or a file a character 26 ends the text, as in the data files
@@ -327,7 +330,10 @@ bool FdOutput::WaitUntilWritable() {
 
 void FdOutput::Write(std::string_view bytes) {
   if (broken_) return;
-  if (system::WriteAll(fd_, bytes, std::nullopt, [this] { return WaitUntilWritable(); })) return;
+  // Counted once written: a wait told afterwards comes after these bytes.
+  const bool whole = system::WriteAll(fd_, bytes, std::nullopt, [this] { return WaitUntilWritable(); });
+  if (beacon_ != nullptr) beacon_->CountWritten(bytes.size());
+  if (whole) return;
   // What the output did not take is dropped, and so is all that follows.
   const int error = errno;
   broken_ = true;

@@ -14,6 +14,7 @@
 #include "system/wait.hpp"
 #include "terminal/console.hpp"
 #include "terminal/key_decoder.hpp"
+#include "terminal/wait_beacon.hpp"
 
 namespace mvz::terminal {
 
@@ -75,6 +76,14 @@ class TerminalKeyInput : public KeyInput {
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
+  // Where the waits are told (wait_beacon.hpp); the beacon outlives the keys.
+  void TellWaitsTo(WaitBeacon* beacon) { beacon_ = beacon; }
+  void LineWaitBegins() override {
+    if (beacon_ != nullptr) beacon_->Tell('L');
+  }
+  void WindowWaitBegins() override {
+    if (beacon_ != nullptr) beacon_->Tell('D');
+  }
   void Suspend() override { session_.Suspend(); }
   WaitEnd WaitForDevice(int fd, short events, system::Deadline deadline) override;
 
@@ -93,6 +102,7 @@ class TerminalKeyInput : public KeyInput {
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   bool closed_ = false;
+  WaitBeacon* beacon_ = nullptr;
 };
 
 // Bytes to a file descriptor, whole. With a `session`, the output is its
@@ -119,6 +129,8 @@ class FdOutput : public OutputSink {
   }
   void EndingRun() override { ending_ = true; }
   void HandWaitsTo(WaitHandler handler) override { handler_ = std::move(handler); }
+  // Where the bytes written are counted for the waits told (wait_beacon.hpp).
+  void CountFor(WaitBeacon* beacon) { beacon_ = beacon; }
 
  private:
   // Until the output takes more: false to give up.
@@ -128,6 +140,7 @@ class FdOutput : public OutputSink {
   const TerminalSession* session_;
   TerminalKeyInput* keys_;
   WaitHandler handler_;
+  WaitBeacon* beacon_ = nullptr;
   bool ending_ = false;
   bool broken_ = false;
 };

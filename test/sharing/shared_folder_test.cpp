@@ -418,30 +418,11 @@ void PipeNobodyReads() {
 // connection): the test reads nothing until the program has ended.
 void TerminalNobodyReads() { FillUp(STDOUT_FILENO); }
 
-// True once the program sleeps in ppoll: the wait where a key or a signal
-// can reach it (a program stuck in a write sleeps there instead).
-bool SleepsInPpoll(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const std::string proc = "/proc/" + std::to_string(pid) + "/";
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string call;
-    std::ifstream(proc + "syscall") >> call;
-    std::ifstream stat(proc + "stat");
-    const std::string status((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = status.rfind(')');
-    if (call == PpollNumber() && close != std::string::npos && close + 2 < status.size() && status[close + 2] == 'S') {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 // The output stalls at the first screen; once the program waits on it,
 // `end` is sent, and the program must leave at once.
 std::function<void(PtySession&, const Scene&)> StalledThen(std::function<void(PtySession&)> end) {
   return [end](PtySession& pty, const Scene&) {
-    ASSERT_TRUE(SleepsInPpoll(pty.Pid())) << "the program does not wait where a signal can end the wait";
+    ASSERT_TRUE(pty.WaitUntilToldOfAWait()) << "the program does not wait where a signal can end the wait";
     end(pty);
   };
 }
@@ -975,7 +956,6 @@ class SharedFolderRun : public ::testing::TestWithParam<SharingRun> {
     if (run.sharing.addressSpaceLimit > 0) GTEST_SKIP() << "an address-space limit, under the address sanitizer";
 #endif
     if (run.sharing.startsWithInputClosed && RunsEmulated()) GTEST_SKIP() << "not run under emulation";
-    PpollNumber();  // learned before any program starts
     const ThrowawayUsers users;
     SCOPED_TRACE(std::string(run.kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") +
                  run.sharing.what);
