@@ -9,9 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <string>
-#include <thread>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "mvz/run_error.hpp"
@@ -47,13 +46,26 @@ struct DataEnd {
   std::size_t tailLength = 0;
 };
 
+// Another run may cut the register at a mark between the look at its length
+// and the read of its last bytes: a file found shorter than it was is looked
+// at again.
 DataEnd LookAtTheEnd(const system::NamedFile& file) {
-  DataEnd end;
-  end.length = system::StatusOf(file).st_size;
-  end.tailStart = std::max<off_t>(0, end.length - MarkSearchLength);
-  end.tailLength = static_cast<std::size_t>(end.length - end.tailStart);
-  ReadAt(file, end.tail.data(), end.tailLength, end.tailStart);
-  return end;
+  for (;;) {
+    DataEnd end;
+    end.length = system::StatusOf(file).st_size;
+    end.tailStart = std::max<off_t>(0, end.length - MarkSearchLength);
+    end.tailLength = static_cast<std::size_t>(end.length - end.tailStart);
+    std::size_t got = 0;
+    while (got < end.tailLength) {
+      const off_t at = end.tailStart + static_cast<off_t>(got);
+      const ssize_t count =
+          system::RetryOnInterrupt([&] { return pread(file.fd, end.tail.data() + got, end.tailLength - got, at); });
+      if (count < 0) throw file.Error(ErrorCode::DiskRead, errno);
+      if (count == 0) break;  // shorter by now
+      got += static_cast<std::size_t>(count);
+    }
+    if (got == end.tailLength) return end;
+  }
 }
 
 // Another candidate's line may be in the middle of its one write: the file
@@ -137,7 +149,7 @@ std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const 
     } else if (now - unchangedSince >= EndSettles || now - started >= LongestEndWatch) {
       return LineEndOf(last);
     }
-    std::this_thread::sleep_for(EndLookPause);
+    system::PauseFor(busy, static_cast<int>(EndLookPause.count()));
   }
 }
 
