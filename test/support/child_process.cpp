@@ -269,7 +269,10 @@ bool PtySession::ReadBeacon() {
   for (std::size_t end; (end = told_.find('\n')) != std::string::npos; told_.erase(0, end + 1)) {
     std::istringstream line(told_.substr(0, end));
     char kind = 0;
-    if (line >> kind >> writtenAtWait_ >> readAtWait_) more = toldAWait_ = true;
+    if (line >> kind >> writtenAtWait_ >> readAtWait_) {
+      more = toldAWait_ = true;
+      kindAtWait_ = kind;
+    }
   }
   return more;
 }

@@ -60,6 +60,9 @@ class PtySession {
   // Waits until the program tells of a wait it begins, reading nothing of
   // its terminal meanwhile (an output nobody reads stays full).
   bool WaitUntilToldOfAWait();
+  // The kind of the last wait told: 'L' a line, 'K' a key, 'D' a device or
+  // the output (wait_beacon.hpp); 0 before any.
+  [[nodiscard]] char LastWaitTold() const { return kindAtWait_; }
   // Sends bytes as typed keys, for the program.
   void Type(std::string_view keys);
   // Sends a line for the tiny shell (while the program is stopped).
@@ -108,6 +111,7 @@ class PtySession {
   int beacon_ = -1;               // where the program tells its waits
   std::string told_;              // what it told, up to a line not yet whole
   bool toldAWait_ = false;
+  char kindAtWait_ = 0;
   unsigned long long writtenAtWait_ = 0;  // by the program, at the last wait told
   unsigned long long readAtWait_ = 0;
   bool exited_ = false;
