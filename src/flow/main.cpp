@@ -20,6 +20,7 @@
 #include "terminal/fresh_line.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/terminal_traits.hpp"
+#include "terminal/wait_beacon.hpp"
 
 int main(int argc, char** argv) {
   using namespace mvz;
@@ -44,12 +45,20 @@ int main(int argc, char** argv) {
     return flow::TerminalUnusable;
   }
 
+  // Outlives the keys and the screen, which tell it of the waits.
+  terminal::WaitBeacon beacon = terminal::WaitBeacon::FromEnvironment();
   terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO, std::move(terminal.traits));
   const terminal::CharacterSet characters = terminal::CharacterSetOfLocale();
   terminal::TerminalKeyInput keys(session, STDIN_FILENO, characters, terminal::LocaleIsPlainAscii());
   terminal::FdOutput screen(session.OutputFd(), &session, &keys);
   terminal::FdOutput errors(session.ErrorsFd(), nullptr, &keys);
+  if (beacon.Told()) {
+    keys.TellWaitsTo(&beacon);
+    // Only a screen that is a terminal is looked at where the keys come from.
+    if (session.OutputIsTerminal()) screen.CountFor(&beacon);
+  }
   terminal::Console console(keys, screen, characters);
+  console.HandOutputWaits(errors);
   terminal::Printer printer(terminal::PrinterPathFromEnvironment(), &console);
   RunState state;
 

@@ -25,8 +25,9 @@ records::Ranking StartUp(RunState& state, int dataDirectory) {
 }
 
 std::string RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       int dataDirectory) {
+                       int dataDirectory, const RunSettings& settings) {
   records::Ranking ranking = StartUp(state, dataDirectory);
+  ranking.SetLockPatience(settings.lockPatienceMs);
   // A report is never written into the register or the ranking, whatever
   // name leads the printer to them (for as long as this run knows them).
   printer.KeepApartFrom([&ranking] { return records::DataFileIdentities(ranking); });
@@ -54,13 +55,13 @@ std::string RunProgram(RunState& state, terminal::Console& console, terminal::Pr
 }
 
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       terminal::OutputSink& diagnostics, int dataDirectory) {
+                       terminal::OutputSink& diagnostics, int dataDirectory, const RunSettings& settings) {
   RunOutcome outcome;
   std::optional<RunError> failure;
   bool interrupted = false;
   std::string note;
   try {
-    note = RunProgram(state, console, printer, dataDirectory);
+    note = RunProgram(state, console, printer, dataDirectory, settings);
   } catch (const RunError& error) {
     failure = error;
   } catch (const std::bad_alloc&) {

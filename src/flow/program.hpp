@@ -30,8 +30,13 @@ std::string TerminalRefusal(const terminal::LearnedTerminal& terminal);
 // exit status is 0, and what it gives, if not empty, is a line for standard
 // error (without "mvz: "): what keeps the ranking from being brought up to
 // date, and who can mend it.
+// What a run may be given besides its console, printer and folder: how long
+// the rebuild waits for another run's lock (a test needs no 3 s wait).
+struct RunSettings {
+  int lockPatienceMs = records::LockPatienceMs;
+};
 std::string RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       int dataDirectory = AT_FDCWD);
+                       int dataDirectory = AT_FDCWD, const RunSettings& settings = {});
 
 struct RunOutcome {
   int exitStatus = 0;
@@ -42,7 +47,8 @@ struct RunOutcome {
 // error), Ctrl-Break shows "^C". The console has handed the terminal back on
 // return.
 RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Printer& printer,
-                       terminal::OutputSink& diagnostics, int dataDirectory = AT_FDCWD);
+                       terminal::OutputSink& diagnostics, int dataDirectory = AT_FDCWD,
+                       const RunSettings& settings = {});
 
 // Proves that both data files in `dataDirectory` exist (run-time error 2
 // otherwise) and sets the section scores to zero. The ranking it gives stays

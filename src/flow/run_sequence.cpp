@@ -16,7 +16,8 @@ namespace {
 constexpr int NamePromptColumn = 16;
 constexpr int NamePromptRow = 12;
 constexpr std::string_view NamePrompt = "Qual o Seu Nome (22 Carac.) : ";
-// While another candidate's run holds the rebuild's lock.
+// While another candidate's run holds the rebuild's lock, or another holds
+// a data file busy.
 const char* LockNotice() { return Translated("Waiting for another candidate to finish... (Ctrl-C ends the wait)"); }
 
 // The pause between two tries for the lock, spent where a key or a signal
@@ -34,20 +35,27 @@ records::StopCheck StopsOf(terminal::Console& console) {
 }  // namespace
 
 records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console) {
-  records::CheckRegister(dataDirectory, records::RegisterUse::Appending);
+  {
+    terminal::SlowWait busy(console, LockNotice());
+    records::CheckRegister(dataDirectory, records::RegisterUse::Appending, PausesOf(busy));
+  }
   console.MoveCursor(NamePromptColumn, NamePromptRow);
   console.WriteText(NamePrompt);
   console.SetTextColor(Colour::Green);
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
-  // Waits only for a lock: on a share, the lock between machines another
+  // Waits only for a lock (on a share, the lock between machines another
   // machine's candidate may hold; here, the rebuild's, for the cut of a
-  // register that ends in a DOS end mark.
+  // register that ends in a DOS end mark), for a register another holds a
+  // lease on, or for another's line to end.
   terminal::SlowWait slow(console, LockNotice());
   return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state), PausesOf(slow));
 }
 
 TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console) {
-  records::CheckRegister(ranking.DataDirectory(), records::RegisterUse::Appending);
+  {
+    terminal::SlowWait busy(console, LockNotice());
+    records::CheckRegister(ranking.DataDirectory(), records::RegisterUse::Appending, PausesOf(busy));
+  }
   // The wait on the blank screen, read into the name field as it always was;
   // the name has been registered and printed by now.
   state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -10,6 +11,12 @@
 #include "system/system_calls.hpp"
 
 namespace mvz::records {
+namespace {
+
+// The pauses between two tries of a busy file grow to this.
+constexpr int LongestBusyPauseMs = 100;
+
+}  // namespace
 
 system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode otherwise, SourcePlace where) {
   system::Lookup lookup = system::LookUpOnce(folder, name);
@@ -39,8 +46,13 @@ system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode othe
 }
 
 system::FileHandle OpenFoundDataFile(const system::FoundFile& found, int flags, int folder, std::string_view name,
-                                     ErrorCode otherwise, SourcePlace where) {
+                                     ErrorCode otherwise, SourcePlace where, const system::Pause& busy) {
   system::FileHandle file(system::OpenFound(found, flags));
+  for (int waitedMs = 0, pauseMs = 1; !file.IsOpen() && errno == EWOULDBLOCK && waitedMs < BusyFilePatienceMs;
+       waitedMs += pauseMs, pauseMs = std::min(2 * pauseMs, LongestBusyPauseMs)) {
+    system::PauseFor(busy, pauseMs);
+    file = system::FileHandle(system::OpenFound(found, flags));
+  }
   if (!file.IsOpen()) {
     const int error = errno;
     throw system::FileError(system::OpenErrorCode(error, otherwise), folder, name, error, where);
@@ -49,8 +61,8 @@ system::FileHandle OpenFoundDataFile(const system::FoundFile& found, int flags, 
 }
 
 system::FileHandle OpenDataFile(int folder, std::string_view name, int flags, ErrorCode otherwise,
-                                SourcePlace where) {
-  return OpenFoundDataFile(FindDataFile(folder, name, otherwise, where), flags, folder, name, otherwise, where);
+                                SourcePlace where, const system::Pause& busy) {
+  return OpenFoundDataFile(FindDataFile(folder, name, otherwise, where), flags, folder, name, otherwise, where, busy);
 }
 
 system::FileHandle OpenFolder(int folder, std::string_view name, SourcePlace where) {

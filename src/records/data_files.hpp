@@ -9,6 +9,7 @@
 #include "system/file_error.hpp"
 #include "system/file_handle.hpp"
 #include "system/file_lookup.hpp"
+#include "system/stop_check.hpp"
 
 namespace mvz::records {
 
@@ -20,14 +21,23 @@ namespace mvz::records {
 system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode otherwise = ErrorCode::DiskRead,
                                SourcePlace where = SourcePlace::Here());
 
+// How long a file another holds a lease on is tried again before its open
+// is a run-time error: past the kernel's own time for breaking a lease that
+// its holder ignores (lease-break-time, 45 s unless set otherwise).
+inline constexpr int BusyFilePatienceMs = 60'000;
+
 // The file a lookup found, opened with `flags`, or the run ends with the
-// open's run-time error naming `name` in `folder`.
+// open's run-time error naming `name` in `folder`. The open never waits in
+// the kernel: while another holds a lease on the file it is busy, and is
+// tried again after pauses spent in `busy` (where a key or a signal ends
+// them), BusyFilePatienceMs at most.
 system::FileHandle OpenFoundDataFile(const system::FoundFile& found, int flags, int folder, std::string_view name,
-                                     ErrorCode otherwise = ErrorCode::DiskRead, SourcePlace where = SourcePlace::Here());
+                                     ErrorCode otherwise = ErrorCode::DiskRead, SourcePlace where = SourcePlace::Here(),
+                                     const system::Pause& busy = {});
 
 // FindDataFile, then OpenFoundDataFile.
 system::FileHandle OpenDataFile(int folder, std::string_view name, int flags, ErrorCode otherwise = ErrorCode::DiskRead,
-                                SourcePlace where = SourcePlace::Here());
+                                SourcePlace where = SourcePlace::Here(), const system::Pause& busy = {});
 
 // The folder itself (for its flush), never through a link.
 system::FileHandle OpenFolder(int folder, std::string_view name, SourcePlace where = SourcePlace::Here());

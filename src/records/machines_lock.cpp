@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
@@ -21,6 +20,7 @@
 #include "system/file_error.hpp"
 #include "system/held_lock_file.hpp"
 #include "system/server_status.hpp"
+#include "system/stop_check.hpp"
 #include "system/system_calls.hpp"
 
 namespace mvz::records {
@@ -154,11 +154,7 @@ MachinesLock::MachinesLock(int folder, const BusyWait& busy, int patienceMs)
       }
       if (RemoveIfStale(folder_, clock) && quickTries++ < 3) continue;
       if (patienceMs >= 0 && waitedMs >= patienceMs) break;
-      if (busy) {
-        busy(pauseMs);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-      }
+      system::PauseFor(busy, pauseMs);
       quickTries = 0;
       waitedMs += pauseMs;
       pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);

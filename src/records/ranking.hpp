@@ -28,6 +28,10 @@ inline constexpr std::string_view StartingRankingLine = " 1 -1\r\n";
 // for the rank position and remembered as the place the count and the
 // rebuild go to, whatever MVZ.SAI is made to stand for later. Another user's
 // link is run-time error 5, a missing ranking 2.
+// How long a rebuild waits for a lock that another holds before it leaves
+// the ranking to the next test: far longer than any rebuild takes.
+inline constexpr int LockPatienceMs = 3000;
+
 class Ranking {
  public:
   explicit Ranking(int dataDirectory);
@@ -36,6 +40,9 @@ class Ranking {
   ~Ranking();
 
   [[nodiscard]] int DataDirectory() const;
+  // How long the rebuild waits for a lock another run holds (LockPatienceMs
+  // unless set).
+  void SetLockPatience(int patienceMs);
 
   struct State;  // the records' own
 

@@ -46,12 +46,15 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
   }
   {
     PendingAppend marker =
-        StartRegisterAppend(OpenDataFile(folder, RegisterFileName, O_RDWR), folder, endMarkerLine, busy);
+        StartRegisterAppend(
+        OpenDataFile(folder, RegisterFileName, O_RDWR, ErrorCode::DiskRead, SourcePlace::Here(), busy), folder,
+        endMarkerLine, busy);
     // The end marker is on its way to the disk whatever happens at the lock
     // file: a failure there is said only once the marker is there.
     const RebuildLock lock = [&] {
       try {
-        return RebuildLock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy);
+        return RebuildLock(folder, system::StatusOf({marker.Descriptor(), folder, RegisterFileName}), busy,
+                           state.lockPatienceMs);
       } catch (const RunError&) {
         marker.Finish();
         throw;

@@ -21,6 +21,7 @@ struct Ranking::State {
   int dataDirectory = -1;
   system::FileHandle startUpFile;  // the ranking as start-up found it, open for reading
   DataFilePlace place;             // where it lives
+  int lockPatienceMs = LockPatienceMs;
 
   // The count last read, and the file it was read from as it was then: the
   // count stands while the ranking at its place is still that file.

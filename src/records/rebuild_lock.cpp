@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
@@ -19,6 +17,7 @@
 #include "system/file_attributes.hpp"
 #include "system/file_error.hpp"
 #include "system/file_lookup.hpp"
+#include "system/stop_check.hpp"
 #include "system/system_calls.hpp"
 
 namespace mvz::records {
@@ -49,9 +48,11 @@ flock WholeFileWriteLock() {
 struct OpenedLockFile {
   system::FileHandle file;
   bool trusted = true;
+  bool busy = false;  // another holds a lease on it: try again after a pause
 };
 
 OpenedLockFile Untrusted() { return {system::FileHandle(), false}; }
+OpenedLockFile Busy() { return {system::FileHandle(), true, true}; }
 
 // A new lock file, made only by this run, its group and bits set on the new
 // descriptor before anyone else can open it; none when another run made one
@@ -94,7 +95,8 @@ system::FileHandle CreateLockFile(int dataDirectory, const struct stat& register
 // A lock file found in the folder is used as it is, never changed: only a
 // regular file with no other name, reached through no link, fit for the
 // register (LockFileFlaw) and open to this user for reading and writing.
-// Anything else may be someone's file or a trap, and is not trusted.
+// Anything else may be someone's file or a trap, and is not trusted. One
+// that another holds a lease on cannot be opened yet: it is busy.
 OpenedLockFile OpenLockFile(int dataDirectory, const struct stat& registerStatus) {
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
     const system::Lookup lookup = system::LookUpOnce(dataDirectory, LockFileName);
@@ -111,11 +113,13 @@ OpenedLockFile OpenLockFile(int dataDirectory, const struct stat& registerStatus
       return Untrusted();
     }
     // Whether this user may use it is the kernel's to tell (its groups now,
-    // access control lists): the open itself asks.
-    system::FileHandle file(system::OpenFound(found, O_RDWR));
+    // access control lists): the open itself asks. It is only ever locked
+    // without waiting, so it stays non-blocking.
+    system::FileHandle file(system::OpenFound(found, O_RDWR | O_NONBLOCK));
     if (!file.IsOpen()) {
       const int error = errno;
       if (error == ENOENT || error == ESTALE) continue;  // removed or replaced meanwhile
+      if (error == EWOULDBLOCK) return Busy();
       if (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY) return Untrusted();
       LockFileFailed(dataDirectory, error);
     }
@@ -238,6 +242,17 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
   int pauseMs = 1;
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
     OpenedLockFile opened = OpenLockFile(dataDirectory, registerStatus);
+    // A lease another holds on the lock file keeps it as busy as a lock.
+    while (opened.busy) {
+      if (waitedMs >= patienceMs) {
+        state_ = LockState::HeldByAnother;
+        return;
+      }
+      system::PauseFor(busy, pauseMs);
+      waitedMs += pauseMs;
+      pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
+      opened = OpenLockFile(dataDirectory, registerStatus);
+    }
     if (!opened.trusted) {
       state_ = LockState::Untrusted;
       return;
@@ -253,11 +268,7 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
         state_ = LockState::HeldByAnother;
         return;
       }
-      if (busy) {
-        busy(pauseMs);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-      }
+      system::PauseFor(busy, pauseMs);
       waitedMs += pauseMs;
       pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
     }

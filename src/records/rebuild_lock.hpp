@@ -33,10 +33,6 @@ inline constexpr std::string_view LockFileName = "MVZ.LCK";
 // for long costs only a few wake-ups a second.
 inline constexpr int LongestLockPauseMs = 100;
 
-// How long a rebuild waits for a lock that another holds before it leaves
-// the ranking to the next test: far longer than any rebuild takes.
-inline constexpr int LockPatienceMs = 3000;
-
 // The permission bits of the lock file for a register with `registerMode`:
 // read and write for each class that may write the register, none for the
 // others.
@@ -67,11 +63,12 @@ class RebuildLock {
  public:
   // Tries for the lock on MVZ.LCK in `dataDirectory`, making the lock file
   // first if there is none (for the register with `registerStatus`). While
-  // another run holds it, `busy` pauses between tries, for `patienceMs` of
-  // pauses at most; a lock file that cannot be trusted is never waited for,
-  // and a lock file found there is never changed. State() tells how it
-  // ended. Any other failure at the lock file (a disk error, a full disk,
-  // no descriptor left) is the run-time error it gives.
+  // another run holds it (or another holds a lease on the lock file, which
+  // keeps it from being opened), `busy` pauses between tries, for
+  // `patienceMs` of pauses at most; a lock file that cannot be trusted is
+  // never waited for, and a lock file found there is never changed. State()
+  // tells how it ended. Any other failure at the lock file (a disk error, a
+  // full disk, no descriptor left) is the run-time error it gives.
   RebuildLock(int dataDirectory, const struct stat& registerStatus, const BusyWait& busy = {},
               int patienceMs = LockPatienceMs);
 

@@ -40,8 +40,9 @@ std::string EndMarkerLineOf(std::int16_t number) {
   return line;
 }
 
-void CheckRegister(int dataDirectory, RegisterUse use) {
-  (void)OpenDataFile(dataDirectory, RegisterFileName, use == RegisterUse::Reading ? O_RDONLY : O_RDWR);
+void CheckRegister(int dataDirectory, RegisterUse use, const system::Pause& busy) {
+  (void)OpenDataFile(dataDirectory, RegisterFileName, use == RegisterUse::Reading ? O_RDONLY : O_RDWR,
+                     ErrorCode::DiskRead, SourcePlace::Here(), busy);
 }
 
 PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy) {
@@ -52,7 +53,9 @@ PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const Bu
     appended.Finish();
     return appended;
   }
-  return StartRegisterAppend(OpenDataFile(dataDirectory, RegisterFileName, O_RDWR), dataDirectory, line, busy);
+  return StartRegisterAppend(
+      OpenDataFile(dataDirectory, RegisterFileName, O_RDWR, ErrorCode::DiskRead, SourcePlace::Here(), busy),
+      dataDirectory, line, busy);
 }
 
 }  // namespace mvz::records

@@ -13,6 +13,7 @@
 #include "records/ranking.hpp"
 #include "system/data_file_names.hpp"
 #include "system/file_handle.hpp"
+#include "system/stop_check.hpp"
 
 namespace mvz::records {
 
@@ -29,9 +30,10 @@ std::string EndMarkerLineOf(std::int16_t number);
 // Whether the register is there to be used: at start-up for reading, and
 // before each keyboard wait that leads to an append for appending, so that a
 // register gone missing stops the run (run-time error 2) before the
-// candidate types anything more.
+// candidate types anything more. A register another holds a lease on is
+// waited for in `busy` pauses.
 enum class RegisterUse { Reading, Appending };
-void CheckRegister(int dataDirectory, RegisterUse use);
+void CheckRegister(int dataDirectory, RegisterUse use, const system::Pause& busy = {});
 
 // A line written whole at the end of the register, on its way to the disk:
 // the run reads on meanwhile, and waits for the disk only when it must.
@@ -71,7 +73,8 @@ class PendingAppend {
 // it is on the disk once the append is finished. In a folder on a share
 // that other machines write, the line goes in under the lock between
 // machines instead, at the end the server has, and is on the disk before
-// the lock goes.
+// the lock goes. A short wait for another's line to end, or for a register
+// another holds a lease on, is spent in `busy` too.
 PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy = {});
 
 }  // namespace mvz::records

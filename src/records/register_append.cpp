@@ -9,9 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <string>
-#include <thread>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "mvz/run_error.hpp"
@@ -56,6 +55,9 @@ struct DataEnd {
   std::size_t tailLength = 0;
 };
 
+// Another run may cut the register at a mark between the look at its length
+// and the read of its last bytes: a file found shorter than it was is looked
+// at again.
 DataEnd LookAtTheEnd(const system::NamedFile& file) {
   for (;;) {
     DataEnd end;
@@ -149,7 +151,7 @@ std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const 
     } else if (now - unchangedSince >= EndSettles || now - started >= LongestEndWatch) {
       return LineEndOf(last);
     }
-    std::this_thread::sleep_for(EndLookPause);
+    system::PauseFor(busy, static_cast<int>(EndLookPause.count()));
   }
 }
 

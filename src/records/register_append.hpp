@@ -10,6 +10,7 @@
 #include "records/register.hpp"
 #include "system/file_error.hpp"
 #include "system/file_handle.hpp"
+#include "system/stop_check.hpp"
 
 namespace mvz::records {
 
@@ -33,7 +34,8 @@ namespace mvz::records {
 // disk leaves no part of a line behind; should a write still stop short, or
 // its flush to disk fail (PendingAppend::Finish), what it wrote is taken
 // back while it is still the end of the file, and the run ends with
-// run-time error 101.
+// run-time error 101. While another's line is still coming, the look again
+// waits through `busy` as well.
 PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line,
                                   const BusyWait& busy = {});
 

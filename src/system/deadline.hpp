@@ -20,6 +20,7 @@ class Deadline {
 
   // The earlier of the two.
   [[nodiscard]] Deadline Sooner(Deadline other) const { return Deadline(std::min(when_, other.when_)); }
+  [[nodiscard]] bool Endless() const { return when_ == Clock::time_point::max(); }
   [[nodiscard]] bool Passed() const { return when_ != Clock::time_point::max() && Clock::now() >= when_; }
   // What is left, rounded up to whole milliseconds (0 once passed), or -1
   // for a deadline that never passes: what poll takes.

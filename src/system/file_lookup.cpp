@@ -98,14 +98,36 @@ Lookup LookUpOnce(int start, std::string_view name) {
   return fail(ENOENT);  // not reached: the last part found something or failed
 }
 
+namespace {
+
+// Opened without blocking, whatever the file: an open that must wait (a
+// lease another holds on it, a FIFO without a reader) fails at once with
+// EWOULDBLOCK instead of holding the program where no key reaches it. The
+// flag is then taken off again unless the caller asked for it.
+int WithoutBlocking(int flags) { return flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY; }
+
+int BlockingAsAsked(int fd, int flags) {
+  if (fd < 0 || (flags & O_NONBLOCK) != 0) return fd;
+  const int now = fcntl(fd, F_GETFL);
+  if (now < 0 || fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 int OpenFound(const FoundFile& found, int flags) {
   const std::string self = DescriptorPath(found.file.Get());
-  const int fd = RetryOnInterrupt([&] { return open(self.c_str(), flags | O_CLOEXEC | O_NOCTTY); });
-  if (fd >= 0 || errno != ENOENT || ProcIsMounted()) return fd;
+  const int fd = RetryOnInterrupt([&] { return open(self.c_str(), WithoutBlocking(flags)); });
+  if (fd >= 0 || errno != ENOENT || ProcIsMounted()) return BlockingAsAsked(fd, flags);
   // Without /proc: the name once more, never through a link, and only if it
   // still stands for the file found.
   FileHandle again(RetryOnInterrupt([&] {
-    return openat(found.folder.Get(), found.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    return openat(found.folder.Get(), found.name.c_str(), WithoutBlocking(flags) | O_NOFOLLOW);
   }));
   struct stat status {};
   if (!again.IsOpen() || fstat(again.Get(), &status) != 0) return -1;
@@ -113,7 +135,7 @@ int OpenFound(const FoundFile& found, int flags) {
     errno = ESTALE;  // the name has been given to another file meanwhile
     return -1;
   }
-  return again.Release();
+  return BlockingAsAsked(again.Release(), flags);
 }
 
 bool MayAccess(int fd, int mode) {

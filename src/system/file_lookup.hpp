@@ -55,7 +55,8 @@ Lookup LookUpOnce(int folder, std::string_view name);
 
 // Opens the file a lookup found, with `flags` (O_RDONLY, O_RDWR, O_WRONLY |
 // O_APPEND...): the very same file, whatever its name stands for by now.
-// -1 and errno when that fails.
+// The open never blocks: a file another holds a lease on fails with
+// EWOULDBLOCK (busy: try again after a pause). -1 and errno when it fails.
 int OpenFound(const FoundFile& found, int flags);
 
 // True when the user running the program may open the file `fd` stands for

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "terminal/character_kind.hpp"
+
 namespace mvz::terminal {
 
 namespace {
@@ -42,6 +44,31 @@ void AppendCharacter(std::string& out, char32_t codepoint, CharacterSet set) {
 
 std::string_view FirstCharacters(std::string_view text, std::size_t count, CharacterSet set) {
   return set == CharacterSet::Utf8 ? FirstCharacters(text, count) : text.substr(0, count);
+}
+
+int CellsOf(const Utf8Character& c, CharacterSet set) {
+  if (c.codepoint < 0x80 || !c.valid || set == CharacterSet::SingleByte) return 1;
+  switch (KindOf(c.codepoint)) {
+    case CharacterKind::Wide: return 2;
+    case CharacterKind::Mark: return 0;
+    case CharacterKind::Narrow:
+    case CharacterKind::Ignored: return 1;
+  }
+  return 1;
+}
+
+CellSpan FirstCells(std::string_view text, int cells, CharacterSet set) {
+  CellSpan span;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const Utf8Character c = DecodeCharacter(text.substr(end), set);
+    const int width = CellsOf(c, set);
+    if (span.cells + width > cells) break;
+    span.cells += width;
+    end += c.length;
+  }
+  span.text = text.substr(0, end);
+  return span;
 }
 
 }  // namespace mvz::terminal

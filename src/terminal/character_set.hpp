@@ -35,4 +35,18 @@ void AppendCharacter(std::string& out, char32_t codepoint, CharacterSet set);
 // The first `count` characters of `text`.
 std::string_view FirstCharacters(std::string_view text, std::size_t count, CharacterSet set);
 
+// The cells the console gives the character `c` of `set`: two for a wide
+// one, none for a mark (it goes with the character before it), one for any
+// other (an ASCII control shows as a blank, what is not a character or
+// cannot be shown as "?").
+int CellsOf(const Utf8Character& c, CharacterSet set);
+
+// The longest start of `text` that takes at most `cells` cells, and the
+// cells it takes.
+struct CellSpan {
+  std::string_view text;
+  int cells = 0;
+};
+CellSpan FirstCells(std::string_view text, int cells, CharacterSet set);
+
 }  // namespace mvz::terminal

@@ -7,29 +7,29 @@
 #include "mvz/translation.hpp"
 #include "system/deadline.hpp"
 #include "system/number_syntax.hpp"
-#include "system/readiness.hpp"
+#include "system/wait.hpp"
 #include "terminal/character_kind.hpp"
 #include "terminal/fresh_line.hpp"
 #include "terminal/line_editor.hpp"
 #include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
-namespace {
 
-// The end of the keyboard input (Ctrl-D, the end of a script), at a line or
-// while the window is too small.
-RunError InputEnded(SourcePlace where = SourcePlace::Here()) {
-  return RunError(ErrorCode::DiskRead,
-                  Translated("the keyboard input ended before the quiz did; every answer is a line ended "
-                             "with Enter"),
-                  where);
+Console::Console(KeyInput& keys, OutputSink& output, CharacterSet set)
+    : keys_(keys), output_(output), set_(set), renderer_(set, MayEraseDisplay(output.Traits())) {
+  HandOutputWaits(output_);
 }
 
-}  // namespace
+Console::~Console() { output_.HandWaitsTo({}); }
+
+void Console::HandOutputWaits(OutputSink& other) {
+  other.HandWaitsTo([this](WaitEnd end) { return ActOn(end, WaitPlace::Output); });
+}
 
 void Console::ClearScreen() {
   started_ = true;
   screen_.Clear();
+  noticeRow_ = 0;  // a notice up goes with the screen it was on
 }
 
 void Console::MoveCursor(int column, int row) { screen_.MoveCursor(column, row); }
@@ -38,6 +38,10 @@ void Console::SetTextColor(Colour colour) { screen_.SetColour(colour); }
 
 void Console::WriteText(std::string_view text) {
   started_ = true;
+  PutText(text);
+}
+
+void Console::PutText(std::string_view text, int lastColumn) {
   CharacterBreaks breaks;
   for (std::size_t i = 0; i < text.size();) {
     // Names may hold UTF-8: each character in the cells it takes, its marks
@@ -48,6 +52,7 @@ void Console::WriteText(std::string_view text) {
         set_ == CharacterSet::Utf8 && KindOf(c.codepoint) != CharacterKind::Mark) {
       continue;  // joined to the character before (an emoji sequence): shown as it is typed, by its first part
     }
+    if (screen_.Cursor().column + CellsOf(c, set_) - 1 > lastColumn) return;
     if (c.codepoint < 0x80) {
       screen_.Put(c.codepoint >= 0x20 && c.codepoint < 0x7F ? c.codepoint : U' ');
       continue;
@@ -71,26 +76,6 @@ void Console::WriteLine(std::string_view text) {
   screen_.NewLine();
 }
 
-void Console::AfterWait(WaitEnd end) {
-  switch (end) {
-    case WaitEnd::Ready:
-    case WaitEnd::Timeout:
-    case WaitEnd::Stop:  // thrown where it is seen (StopSignal)
-      return;
-    case WaitEnd::Interrupt:
-      throw CtrlBreak{};
-    case WaitEnd::InputClosed:
-      throw InputEnded();
-    case WaitEnd::Suspend:
-      HandOver();
-      keys_.Suspend();
-      [[fallthrough]];
-    case WaitEnd::Repaint:
-      renderer_.Invalidate();
-      return;
-  }
-}
-
 std::string Console::ReadLine() {
   started_ = true;
   WaitForLargeEnoughWindow();
@@ -101,9 +86,9 @@ std::string Console::ReadLine() {
     const Key key = keys_.NextKey();
     if (const std::optional<WaitEnd> end = editor.Feed(key)) {
       if (*end == WaitEnd::Ready) return editor.Line();
-      AfterWait(*end);  // the input has ended: the run ends with it
+      ActOn(*end, WaitPlace::Line);  // the input has ended: the run ends with it
     } else if (!key.IsKey()) {
-      AfterWait(key.end);
+      ActOn(key.end, WaitPlace::Line);
       WaitForLargeEnoughWindow();  // a resize may have made it too small
     }
     if (!keys_.HasKeysAtHand()) Flush();
@@ -113,13 +98,14 @@ std::string Console::ReadLine() {
 void Console::WaitForLargeEnoughWindow() {
   bool noticeShown = false;
   for (auto size = output_.Size(); size && !IsLargeEnough(*size); size = output_.Size()) {
-    Send(SmallWindowNotice(*size, MayEraseDisplay(output_.Traits())));
+    Send(SmallWindowNotice(*size, MayEraseDisplay(output_.Traits()), set_));
     noticeShown = true;
+    keys_.WindowWaitBegins();
     // Only a resize, a stop or the end of the input end the wait: keys typed
     // meanwhile are dropped.
     Key key = keys_.NextKey();
     while (key.IsKey()) key = keys_.NextKey();
-    AfterWait(key.end);
+    ActOn(key.end, WaitPlace::Line);
   }
   if (noticeShown) renderer_.Invalidate();
 }
@@ -241,17 +227,17 @@ void Console::ShowBreak() {
   Flush();
 }
 
-WaitEnd KeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
-  return system::WaitUntilReady(fd, events, timeoutMs) ? WaitEnd::Ready : WaitEnd::Timeout;
+WaitEnd KeyInput::WaitForDevice(int fd, short events, system::Deadline deadline) {
+  return EndOf(system::WaitFor(fd, events, deadline));
 }
 
 bool Console::WaitForDevice(int fd, short events, int timeoutMs) {
   const system::Deadline deadline = system::Deadline::In(timeoutMs);
   for (;;) {
-    const WaitEnd end = keys_.WaitForDevice(fd, events, deadline.MillisecondsLeft());
+    const WaitEnd end = keys_.WaitForDevice(fd, events, deadline);
     if (end == WaitEnd::Ready) return true;
-    if (end == WaitEnd::Timeout) return false;
-    AfterWait(end);
+    if (end == WaitEnd::Deadline) return false;
+    ActOn(end, WaitPlace::Device);
     Flush();  // the picture again, while the wait goes on
   }
 }
@@ -261,30 +247,27 @@ void Console::ShowNotice(std::string_view text) {
   started_ = true;
   const Position cursor = screen_.Cursor();
   const Colour colour = screen_.CurrentColour();
-  // Short of the last column, where a character would scroll the screen.
-  noticeLength_ = std::min(text.size(), static_cast<std::size_t>(ScreenColumns - 1));
-  screen_.MoveCursor(1, ScreenRows);
-  screen_.SetColour(Colour::LightGrey);
+  noticeRow_ = std::clamp(WindowRows(), 1, ScreenRows);
   for (int column = 1; column <= ScreenColumns; ++column) {
-    covered_[static_cast<std::size_t>(column - 1)] = screen_.At(column, ScreenRows);
+    covered_[static_cast<std::size_t>(column - 1)] = screen_.At(column, noticeRow_);
   }
-  for (std::size_t i = 0; i < noticeLength_; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    screen_.Put(c >= 0x20 && c < 0x7F ? c : U' ');
-  }
+  screen_.MoveCursor(1, noticeRow_);
+  screen_.SetColour(Colour::LightGrey);
+  // Short of the last column, where a character would scroll the screen.
+  PutText(text, ScreenColumns - 1);
   screen_.MoveCursor(cursor.column, cursor.row);
   screen_.SetColour(colour);
   Flush();
 }
 
 void Console::HideNotice() {
-  if (noticeLength_ == 0) return;
+  if (noticeRow_ == 0) return;
   // The whole row: writing the notice may have blanked half of a two-cell
   // character just past it.
   for (int column = 1; column <= ScreenColumns; ++column) {
-    screen_.Restore(column, ScreenRows, covered_[static_cast<std::size_t>(column - 1)]);
+    screen_.Restore(column, noticeRow_, covered_[static_cast<std::size_t>(column - 1)]);
   }
-  noticeLength_ = 0;
+  noticeRow_ = 0;
   Flush();
 }
 

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "mvz/colour.hpp"
+#include "system/deadline.hpp"
 #include "terminal/character_set.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
@@ -31,17 +33,20 @@ class KeyInput {
   [[nodiscard]] virtual bool HasKeysAtHand() const = 0;
   // The program is about to wait for a new line (its screen is complete).
   virtual void LineWaitBegins() {}
+  // The same for a wait for a larger window (its notice is complete).
+  virtual void WindowWaitBegins() {}
   // Ctrl-Z: stop like any terminal program until continued. The console has
   // already handed the terminal back and repaints afterwards.
   virtual void Suspend() {}
 
-  // Waits until `fd` (a printer, say) is ready for the poll `events`, or
-  // `timeoutMs` pass (negative: no limit; `fd` -1: only the time): Ready or
-  // Timeout. The keys and signals that end a line wait end this one too
-  // (Interrupt, Suspend, Repaint; SIGTERM and SIGHUP throw StopSignal). Keys
-  // typed meanwhile are kept for the next line. Without a keyboard of its
-  // own (a test's script) only the device is watched.
-  virtual WaitEnd WaitForDevice(int fd, short events, int timeoutMs);
+  // Waits, through the one wait, until `fd` (a printer, the output) is ready
+  // for the poll `events`, or `deadline` passes (`fd` -1: only the time):
+  // Ready or Deadline, or whatever else ended it. The keys and signals that
+  // end a line wait end this one too (Ctrl-C, Ctrl-Z and Ctrl-L typed
+  // meanwhile among them); other keys typed meanwhile are kept for the next
+  // line. Without a keyboard of its own (a test's script) only the device
+  // and the signals are watched. Nothing is acted on here (Console::ActOn).
+  virtual WaitEnd WaitForDevice(int fd, short events, system::Deadline deadline);
 };
 
 // Where the console's bytes go: the terminal, or a test's buffer.
@@ -63,12 +68,23 @@ class OutputSink {
   // False for output that nobody looks at (a fuzzer's): the console then
   // keeps its picture in the model only and renders no frame of it.
   [[nodiscard]] virtual bool ShowsFrames() const { return true; }
+  // Where a wait for room in the output hands what ended it, when that was
+  // not room: true to wait on, false to drop what is left (the run is
+  // ending). It may throw, to end the run. Empty: no more waits handed.
+  using WaitHandler = std::function<bool(WaitEnd)>;
+  virtual void HandWaitsTo(WaitHandler /*handler*/) {}
 };
 
 class Console {
  public:
-  Console(KeyInput& keys, OutputSink& output, CharacterSet set = CharacterSet::Utf8)
-      : keys_(keys), output_(output), set_(set), renderer_(set, MayEraseDisplay(output.Traits())) {}
+  Console(KeyInput& keys, OutputSink& output, CharacterSet set = CharacterSet::Utf8);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Another output of the run (standard error) whose waits end as the
+  // console's own do.
+  void HandOutputWaits(OutputSink& other);
 
   // Screen.
   void ClearScreen();
@@ -116,9 +132,14 @@ class Console {
   void CheckForStop() { (void)WaitForDevice(-1, 0, 0); }
   // The run is over (OutputSink::EndingRun): what is written from now on
   // cannot hold the program up.
-  void EndingRun() { output_.EndingRun(); }
-  // One line on the bottom row saying why the program waits, over whatever
-  // is there; HideNotice puts back what it covered.
+  void EndingRun() {
+    ending_ = true;
+    output_.EndingRun();
+  }
+  // One line on the last row the candidate sees (row 25, or the window's
+  // last row when it has fewer), saying why the program waits, over
+  // whatever is there: measured in cells and cut short of the last column.
+  // HideNotice puts back what it covered.
   void ShowNotice(std::string_view text);
   void HideNotice();
 
@@ -126,11 +147,22 @@ class Console {
 
  private:
   std::string ReadLine();
-  // What every wait does when it ended for another reason than the one it
-  // waited for: Ctrl-C and the input's end end the run; Ctrl-Z gives the
-  // terminal back until the program is continued; after that or a repaint,
-  // the whole picture is drawn again at the next flush.
-  void AfterWait(WaitEnd end);
+  // Where the program waits: for a line, for a device or a pause (the
+  // printer, the lock, the register's end), or for room in its output (in
+  // the middle of sending a frame).
+  enum class WaitPlace : std::uint8_t { Line, Device, Output };
+  // What the run does when a wait ended for another reason than the one it
+  // waited for, the same at every wait. Ctrl-C and SIGTERM or SIGHUP end the
+  // run (CtrlBreak, StopSignal), and so does the input's end at a line;
+  // Ctrl-Z gives the terminal back until the program is continued; after
+  // that, a resize or a repaint, the whole picture is drawn again at the
+  // next flush. Amid a frame (Output) the screen can be neither handed back
+  // nor drawn, so Ctrl-Z and repaints wait for the next wait; once the run
+  // is ending, what would end it gives the wait up instead (false).
+  bool ActOn(WaitEnd end, WaitPlace place);
+  // Writes `text` from the cursor, each character in the cells it takes, up
+  // to `lastColumn` (a character that would go past it is left out).
+  void PutText(std::string_view text, int lastColumn = ScreenColumns + 1);
   // Everything the program sends goes through here: the first bytes take
   // the terminal's screen (its alternate screen, where there is one).
   void Send(std::string_view bytes);
@@ -152,7 +184,8 @@ class Console {
   std::string pendingLine_;   // the line a ReadNumber is taking numbers from
   std::size_t pendingAt_ = 0; // where in pendingLine_ the next number starts
   bool lineOpen_ = false;     // pendingLine_ still has unread text
-  std::size_t noticeLength_ = 0;               // cells of the bottom row a notice covers
+  bool ending_ = false;       // EndingRun: no wait may end the run any more
+  int noticeRow_ = 0;         // the row a notice covers, 0 for none
   std::array<Cell, ScreenColumns> covered_{};  // what the row held before it
 };
 

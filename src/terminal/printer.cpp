@@ -15,7 +15,7 @@
 #include "mvz/run_error.hpp"
 #include "mvz/translation.hpp"
 #include "system/message_bytes.hpp"
-#include "system/readiness.hpp"
+#include "system/wait.hpp"
 #include "system/system_calls.hpp"
 #include "terminal/slow_wait.hpp"
 
@@ -125,7 +125,9 @@ void Printer::Send(const std::string& bytes) {
   if (!device_.IsOpen()) Open();
   std::optional<SlowWait> slow;
   const auto waitForThePrinter = [&] {
-    if (console_ == nullptr) return system::WaitUntilReady(device_.Get(), POLLOUT, -1);
+    if (console_ == nullptr) {
+      return system::WaitFor(device_.Get(), POLLOUT, system::Deadline::Never()) == system::WaitEnd::Ready;
+    }
     if (!slow) slow.emplace(*console_, Translated("Waiting for the printer... (Ctrl-C ends the wait)"));
     slow->Until(device_.Get(), POLLOUT);
     return true;

@@ -19,11 +19,12 @@
 #include <utility>
 
 #include "mvz/run_error.hpp"
+#include "mvz/translation.hpp"
 #include "terminal/ansi.hpp"
 #include "system/end_of_text.hpp"
 #include "system/deadline.hpp"
 #include "system/held_lock_file.hpp"
-#include "system/readiness.hpp"
+#include "system/wait.hpp"
 #include "system/system_calls.hpp"
 
 namespace mvz::terminal {
@@ -32,12 +33,6 @@ namespace {
 // How long a lone Esc waits for the rest of an escape sequence. Terminals send
 // a special key's bytes together, far quicker than anyone types.
 constexpr int EscapeTimeoutMs = 50;
-
-// What the signal handlers record; the program acts on it at its next wait.
-volatile sig_atomic_t interruptPending = 0;
-volatile sig_atomic_t suspendPending = 0;
-volatile sig_atomic_t repaintPending = 0;
-volatile sig_atomic_t stopSignal = 0;
 
 // What the exit and fatal-signal paths need to give the terminal back.
 struct Saved {
@@ -83,7 +78,6 @@ system::FileHandle NonBlockingCopyOf(int output, std::size_t slot) {
   return {};
 }
 
-constexpr std::array HandledSignals{SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 // Faults: the terminal is given back before the default action ends the
 // program (and dumps its core).
 constexpr std::array FaultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
@@ -92,16 +86,6 @@ constexpr std::array FaultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGT
 // signal the program was started with ignored stays ignored.
 constexpr std::array EndingSignals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                    SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT};
-
-void RecordSignal(int number) {
-  switch (number) {
-    case SIGINT: interruptPending = 1; break;
-    case SIGTSTP: suspendPending = 1; break;
-    case SIGCONT:
-    case SIGWINCH: repaintPending = 1; break;
-    default: stopSignal = number; break;  // SIGTERM, SIGHUP
-  }
-}
 
 // Async-signal-safe: hand the screen back, put the modes back and show the
 // cursor in plain colours, as far as the terminal takes the bytes now (the
@@ -144,7 +128,7 @@ void RestoreAtExit() { RestoreFromSignal(); }
 sigset_t HandledSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int number : HandledSignals) sigaddset(&set, number);
+  for (int number : system::WaitSignals) sigaddset(&set, number);
   return set;
 }
 
@@ -169,7 +153,7 @@ TerminalSession::TerminalSession(int input, int output, TerminalTraits traits)
   signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails, and is a disk write error
   const sigset_t handled = HandledSet();
   sigprocmask(SIG_BLOCK, &handled, nullptr);
-  for (int number : HandledSignals) Install(number, RecordSignal);
+  for (int number : system::WaitSignals) Install(number, system::RecordWaitSignal);
   // The shared outputs block again at the end, however the program ends.
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
@@ -221,58 +205,6 @@ void TerminalSession::Restore() {
   GiveSharedOutputsBack();
 }
 
-void TerminalSession::AskRepaint() { repaintPending = 1; }
-
-void TerminalSession::AskSuspend() { suspendPending = 1; }
-
-std::optional<TerminalSession::WaitResult> TerminalSession::TakeRecorded() {
-  if (stopSignal != 0) return WaitResult{WaitEnd::Stop, false, stopSignal};
-  if (interruptPending != 0) {
-    interruptPending = 0;
-    return WaitResult{WaitEnd::Interrupt};
-  }
-  if (suspendPending != 0) {
-    suspendPending = 0;
-    return WaitResult{WaitEnd::Suspend};
-  }
-  if (repaintPending != 0) {
-    repaintPending = 0;
-    EnterRawMode();  // a shell may have changed the modes while we were stopped
-    return WaitResult{WaitEnd::Repaint};
-  }
-  return std::nullopt;
-}
-
-std::optional<TerminalSession::WaitResult> TerminalSession::PendingSignal() {
-  const sigset_t handled = HandledSet();
-  sigset_t pending;
-  sigpending(&pending);
-  bool any = false;
-  for (int number : HandledSignals) any = any || sigismember(&pending, number) == 1;
-  if (any) {
-    // Taken straight from the pending set, as the handler would have seen them.
-    const timespec now{0, 0};
-    for (int number; (number = sigtimedwait(&handled, nullptr, &now)) > 0;) RecordSignal(number);
-  }
-  return TakeRecorded();
-}
-
-TerminalSession::WaitResult TerminalSession::Wait(int timeoutMs, int deviceFd, short deviceEvents,
-                                                  bool watchInput) {
-  sigset_t open;
-  sigprocmask(SIG_SETMASK, nullptr, &open);
-  for (int number : HandledSignals) sigdelset(&open, number);
-  for (;;) {
-    if (auto recorded = TakeRecorded()) return *recorded;
-    std::array<pollfd, 2> watched{{{watchInput ? input_ : -1, POLLIN, 0}, {deviceFd, deviceEvents, 0}}};
-    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-    const int ready = ppoll(watched.data(), watched.size(), timeoutMs < 0 ? nullptr : &limit, &open);
-    if (ready > 0) return {WaitEnd::Ready, watched[1].revents == 0};
-    if (ready == 0) return {WaitEnd::Timeout};
-    if (errno != EINTR) return {WaitEnd::Ready, deviceFd < 0};  // let the I/O report it
-  }
-}
-
 void TerminalSession::Suspend() {
   Restore();
   signal(SIGTSTP, SIG_DFL);
@@ -283,7 +215,7 @@ void TerminalSession::Suspend() {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   // ... stopped here until `fg` ...
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  Install(SIGTSTP, RecordSignal);
+  Install(SIGTSTP, system::RecordWaitSignal);
   EnterRawMode();
 }
 
@@ -301,9 +233,10 @@ Key TerminalKeyInput::NextKey() {
   for (;;) {
     if (!keys_.empty()) {
       // Keys pasted ahead do not delay a signal: it is taken before the next key.
-      if (const auto signalled = session_.PendingSignal()) {
-        if (signalled->end == WaitEnd::Stop) throw StopSignal(signalled->signal);
-        return Key::Ending(signalled->end);
+      if (const auto signalled = system::TakeSignalled()) {
+        const WaitEnd end = EndOf(*signalled);
+        if (end == WaitEnd::Repaint) session_.TakeModesAgain();
+        return Key::Ending(end);
       }
       const Key key = keys_.front();
       keys_.pop_front();
@@ -311,76 +244,57 @@ Key TerminalKeyInput::NextKey() {
     }
     if (closed_) return Key::Ending(WaitEnd::InputClosed);
     const bool escapePending = decoder_.AwaitsRestOfKey() && session_.InputIsTerminal();
-    const auto woken = session_.Wait(escapePending ? EscapeTimeoutMs : -1);
-    switch (woken.end) {
+    if (beacon_ != nullptr && !escapePending) beacon_->Tell('K');
+    std::array<system::Watch, 2> watched{};
+    const WaitEnd woken =
+        Wait(watched, escapePending ? system::Deadline::In(EscapeTimeoutMs) : system::Deadline::Never());
+    switch (woken) {
       case WaitEnd::Ready: ReadSome(); break;
-      case WaitEnd::Timeout: decoder_.Flush(keys_); break;
-      case WaitEnd::Stop: throw StopSignal(woken.signal);
-      default: return Key::Ending(woken.end);  // Ctrl-C, Ctrl-Z, a repaint, as signals
+      case WaitEnd::Deadline: decoder_.Flush(keys_); break;
+      default: return Key::Ending(woken);  // a signal: the console acts on it
     }
   }
+}
+
+WaitEnd TerminalKeyInput::Wait(std::span<system::Watch, 2> watched, system::Deadline deadline) {
+  watched[0] = {closed_ ? -1 : input_, POLLIN};
+  const WaitEnd woken = EndOf(system::WaitFor(watched, deadline));
+  // Continued after a stop: a shell may have changed the modes meanwhile.
+  if (woken == WaitEnd::Repaint) session_.TakeModesAgain();
+  return woken;
 }
 
 std::optional<WaitEnd> TerminalKeyInput::EndAmongKeys() {
   if (std::any_of(keys_.begin(), keys_.end(), [](const Key& key) { return key.end == WaitEnd::Interrupt; })) {
     return WaitEnd::Interrupt;
   }
-  if (const auto repaint = std::find(keys_.begin(), keys_.end(), Key::Ending(WaitEnd::Repaint)); repaint != keys_.end()) {
-    keys_.erase(repaint);
-    return WaitEnd::Repaint;
+  for (const WaitEnd taken : {WaitEnd::Suspend, WaitEnd::Repaint}) {
+    if (const auto key = std::find(keys_.begin(), keys_.end(), Key::Ending(taken)); key != keys_.end()) {
+      keys_.erase(key);
+      return taken;
+    }
   }
   return std::nullopt;
 }
 
-WaitEnd TerminalKeyInput::WaitForDevice(int fd, short events, int timeoutMs) {
-  const system::Deadline deadline = system::Deadline::In(timeoutMs);
+WaitEnd TerminalKeyInput::WaitForDevice(int fd, short events, system::Deadline deadline) {
+  if (beacon_ != nullptr && deadline.Endless()) beacon_->Tell('D');
   for (;;) {
-    // Ctrl-C typed during the wait ends it, Ctrl-L repaints; other keys wait
-    // for their line.
+    // Ctrl-C typed during the wait ends it, Ctrl-Z suspends, Ctrl-L
+    // repaints; other keys wait for their line.
     if (const auto end = EndAmongKeys()) return *end;
-    const auto woken = session_.Wait(deadline.MillisecondsLeft(), fd, events, !closed_);
-    if (woken.end == WaitEnd::Stop) throw StopSignal(woken.signal);
-    if (woken.end != WaitEnd::Ready || !woken.input) return woken.end;
-    ReadSome();
-  }
-}
-
-bool TerminalKeyInput::WaitUntilWritable(int fd, bool ending) {
-  bool repaint = false;
-  bool suspend = false;
-  const auto over = [&](bool writable) {
-    if (repaint) session_.AskRepaint();
-    if (suspend) session_.AskSuspend();
-    return writable;
-  };
-  for (;;) {
-    // Ctrl-C typed while the output is stalled ends the wait at once.
-    const bool interrupted =
-        std::any_of(keys_.begin(), keys_.end(), [](const Key& key) { return key.end == WaitEnd::Interrupt; });
-    const auto woken = interrupted ? TerminalSession::WaitResult{WaitEnd::Interrupt}
-                                   : session_.Wait(-1, fd, POLLOUT, !closed_);
-    switch (woken.end) {
-      case WaitEnd::Ready:
-        if (!woken.input) return over(true);
-        ReadSome();
-        break;
-      case WaitEnd::Interrupt:
-        if (ending) return over(false);
-        throw CtrlBreak{};
-      case WaitEnd::Stop:
-        if (ending) return over(false);
-        throw StopSignal(woken.signal);
-      case WaitEnd::Suspend: suspend = true; break;
-      case WaitEnd::Repaint: repaint = true; break;
-      case WaitEnd::Timeout:
-      case WaitEnd::InputClosed: break;
-    }
+    std::array<system::Watch, 2> watched{{{}, {fd, events}}};
+    const WaitEnd woken = Wait(watched, deadline);
+    if (woken != WaitEnd::Ready) return woken;
+    if (!watched[0].ready) return WaitEnd::Ready;
+    ReadSome();  // and the device looked at again, after the keys
   }
 }
 
 void TerminalKeyInput::ReadSome() {
   std::array<unsigned char, 4096> buffer{};
   const ssize_t count = read(input_, buffer.data(), buffer.size());
+  if (count > 0 && beacon_ != nullptr) beacon_->CountRead(static_cast<std::uint64_t>(count));
   if (count > 0) {
     auto length = static_cast<std::size_t>(count);
     // In a pipe or a file a character 26 ends the text, as in the data files
@@ -400,22 +314,39 @@ void TerminalKeyInput::ReadSome() {
   closed_ = true;
 }
 
-void FdOutput::Write(std::string_view bytes) {
-  if (broken_) return;
-  const auto waitUntilWritable = [this] {
-    if (keys_ == nullptr) return system::WaitUntilReady(fd_, POLLOUT, -1);
-    // While the run is ending (or an exception is on its way to end it), a
-    // key or a signal only drops what the output has not taken.
-    const bool ending = ending_ || std::uncaught_exceptions() > 0;
+bool FdOutput::WaitUntilWritable() {
+  for (;;) {
+    const WaitEnd end = keys_ != nullptr ? keys_->WaitForDevice(fd_, POLLOUT, system::Deadline::Never())
+                                         : EndOf(system::WaitFor(fd_, POLLOUT, system::Deadline::Never()));
+    if (end == WaitEnd::Ready) return true;
+    // While the run is ending a key or a signal only drops what the output
+    // has not taken; without a handler, so does anything but room.
+    if (ending_ || !handler_) return false;
     try {
-      return keys_->WaitUntilWritable(fd_, ending);
+      if (!handler_(end)) return false;
     } catch (...) {
       ending_ = true;
       throw;
     }
-  };
+  }
+}
+
+void FdOutput::Write(std::string_view bytes) {
+  if (broken_) return;
+  // Counted once written: a wait told afterwards comes after these bytes.
+  const bool whole = system::WriteAll(fd_, bytes, std::nullopt, [this] { return WaitUntilWritable(); });
+  if (beacon_ != nullptr) beacon_->CountWritten(bytes.size());
+  if (whole) return;
   // What the output did not take is dropped, and so is all that follows.
-  if (!system::WriteAll(fd_, bytes, std::nullopt, waitUntilWritable)) broken_ = true;
+  const int error = errno;
+  broken_ = true;
+  if (error == EAGAIN || ending_ || std::uncaught_exceptions() > 0 || !handler_) return;
+  // A terminal that has gone away fails its writes (EIO) before its
+  // hang-up is seen, which signals are let in only while waiting: the
+  // hang-up, if it came, is what ends the run.
+  if (const auto signalled = system::TakeSignalled()) handler_(EndOf(*signalled));
+  throw RunError(ErrorCode::DiskWrite,
+                 Formatted(Translated("the screen could not be written: %s"), std::strerror(error)));
 }
 
 }  // namespace mvz::terminal

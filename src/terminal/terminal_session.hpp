@@ -6,19 +6,23 @@
 
 #include <deque>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "system/file_handle.hpp"
+#include "system/wait.hpp"
 #include "terminal/console.hpp"
 #include "terminal/key_decoder.hpp"
+#include "terminal/wait_beacon.hpp"
 
 namespace mvz::terminal {
 
 // Owns the terminal modes and the signal dispositions for the whole run.
-// Only one exists at a time. Signals are only recorded by their handlers and
-// are let in only while the program waits (for input, or for an output that
-// takes no more for the moment), so a file update is never cut short by
-// one; the wait then reports what arrived.
+// Only one exists at a time. The signals a wait answers are only recorded by
+// their handler and let in only while the program waits (system::WaitFor),
+// so a file update is never cut short by one; the wait then reports what
+// arrived.
 class TerminalSession {
  public:
   // `traits` are those of the terminal on `output`, if it is one.
@@ -40,26 +44,11 @@ class TerminalSession {
   // The same for standard error.
   [[nodiscard]] int ErrorsFd() const { return writableErrors_.IsOpen() ? writableErrors_.Get() : STDERR_FILENO; }
 
-  struct WaitResult {
-    WaitEnd end;
-    bool input = false;  // for Ready: the input can be read (else the device is ready)
-    int signal = 0;      // for Stop: SIGTERM or SIGHUP
-  };
-  // Waits until the input can be read, a signal arrives, or `timeoutMs`
-  // milliseconds pass (a negative value waits for ever). With a `deviceFd`,
-  // also until that descriptor is ready for `deviceEvents`; `watchInput`
-  // false leaves the input out (it has ended).
-  WaitResult Wait(int timeoutMs, int deviceFd = -1, short deviceEvents = 0, bool watchInput = true);
-  // A signal that has arrived but not yet been acted on, taken without
-  // waiting: keys already read must not hold back a request to stop.
-  [[nodiscard]] std::optional<WaitResult> PendingSignal();
-
   // Stops the process as Ctrl-Z does and, once continued, sets raw mode again.
   void Suspend();
-  // Has the next wait report a repaint, or a suspend (a resize or Ctrl-Z
-  // seen where the screen could not be drawn again or handed back).
-  void AskRepaint();
-  void AskSuspend();
+  // Sets raw mode again after the program was stopped and continued (a
+  // shell may have changed the modes meanwhile).
+  void TakeModesAgain() { EnterRawMode(); }
   // Gives the terminal its modes back; safe to call more than once.
   void Restore();
   // Ends the program by `signal`, as if it had never been caught.
@@ -67,8 +56,6 @@ class TerminalSession {
 
  private:
   void EnterRawMode();
-  // What the handlers recorded, most urgent first; cleared as it is taken.
-  std::optional<WaitResult> TakeRecorded();
 
   int input_;
   int output_;
@@ -89,33 +76,41 @@ class TerminalKeyInput : public KeyInput {
 
   Key NextKey() override;
   [[nodiscard]] bool HasKeysAtHand() const override { return !keys_.empty(); }
+  // Where the waits are told (wait_beacon.hpp); the beacon outlives the keys.
+  void TellWaitsTo(WaitBeacon* beacon) { beacon_ = beacon; }
+  void LineWaitBegins() override {
+    if (beacon_ != nullptr) beacon_->Tell('L');
+  }
+  void WindowWaitBegins() override {
+    if (beacon_ != nullptr) beacon_->Tell('D');
+  }
   void Suspend() override { session_.Suspend(); }
-  WaitEnd WaitForDevice(int fd, short events, int timeoutMs) override;
-  // Waits until the output `fd` takes more bytes. Ctrl-C and the signals end
-  // the wait as they end a key wait (CtrlBreak, StopSignal); once the run is
-  // `ending`, they make it give up instead (false). Ctrl-Z and a resize are
-  // kept for the next key wait, where the screen can be handed back and
-  // drawn again.
-  bool WaitUntilWritable(int fd, bool ending);
+  WaitEnd WaitForDevice(int fd, short events, system::Deadline deadline) override;
 
  private:
   void ReadSome();
-  // Ctrl-C or Ctrl-L among the keys read ahead, which end a wait for a
-  // device at once (Ctrl-L is taken from them).
+  // Ctrl-C, Ctrl-Z or Ctrl-L among the keys read ahead, which end a wait
+  // for a device at once (Ctrl-Z and Ctrl-L are taken from them).
   std::optional<WaitEnd> EndAmongKeys();
+  // One wait, on the input (watched[0], filled in here unless the input has
+  // ended) and watched[1]; a repaint after a stop takes the terminal's modes
+  // again.
+  WaitEnd Wait(std::span<system::Watch, 2> watched, system::Deadline deadline);
 
   TerminalSession& session_;
   int input_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   bool closed_ = false;
+  WaitBeacon* beacon_ = nullptr;
 };
 
-// Bytes to a file descriptor, whole. If the terminal has gone away the output
-// is dropped: the keyboard's end then ends the run. With a `session`, the
-// output is its terminal, with its traits. An output that takes no more for
-// the moment (a terminal or a pipe nobody reads) is waited for on `keys`,
-// where Ctrl-C and the signals end the wait.
+// Bytes to a file descriptor, whole. With a `session`, the output is its
+// terminal, with its traits. An output that takes no more for the moment (a
+// terminal or a pipe nobody reads) is waited for on `keys`, where Ctrl-C and
+// the signals end the wait, and what ended it goes to the handler the console
+// gave (HandWaitsTo). A write that fails ends the run with a disk write error
+// (101), unless the run is ending already: what is left is then dropped.
 class FdOutput : public OutputSink {
  public:
   explicit FdOutput(int fd, const TerminalSession* session = nullptr, TerminalKeyInput* keys = nullptr)
@@ -133,11 +128,19 @@ class FdOutput : public OutputSink {
     if (session_ != nullptr) TerminalSession::NoteScreenTaken(taken);
   }
   void EndingRun() override { ending_ = true; }
+  void HandWaitsTo(WaitHandler handler) override { handler_ = std::move(handler); }
+  // Where the bytes written are counted for the waits told (wait_beacon.hpp).
+  void CountFor(WaitBeacon* beacon) { beacon_ = beacon; }
 
  private:
+  // Until the output takes more: false to give up.
+  bool WaitUntilWritable();
+
   int fd_;
   const TerminalSession* session_;
   TerminalKeyInput* keys_;
+  WaitHandler handler_;
+  WaitBeacon* beacon_ = nullptr;
   bool ending_ = false;
   bool broken_ = false;
 };

@@ -18,7 +18,7 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
   return WindowSize{size.ws_col, size.ws_row};
 }
 
-std::string SmallWindowNotice(WindowSize size, bool erasesDisplay) {
+std::string SmallWindowNotice(WindowSize size, bool erasesDisplay, CharacterSet set) {
   // TRANSLATORS: the window's columns and rows. These three lines are centred in the small window, each on a
   // row of its own: keep them short.
   const std::string now = Formatted(Translated("(now %d x %d)"), size.columns, size.rows);
@@ -27,6 +27,11 @@ std::string SmallWindowNotice(WindowSize size, bool erasesDisplay) {
       Translated("Make the window 80 x 24 or larger."),
       now,
   };
+  return CentredInWindow(size, lines, erasesDisplay, set);
+}
+
+std::string CentredInWindow(WindowSize size, std::span<const std::string_view> lines, bool erasesDisplay,
+                            CharacterSet set) {
   std::string out(ansi::HideCursor);
   ansi::AppendColour(out, Colour::White);
   if (erasesDisplay) {
@@ -41,10 +46,10 @@ std::string SmallWindowNotice(WindowSize size, bool erasesDisplay) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int row = firstRow + static_cast<int>(i);
     if (row > size.rows) break;
-    const std::string_view line = lines[i].substr(0, static_cast<std::size_t>(size.columns));
-    const int column = (size.columns - static_cast<int>(line.size())) / 2 + 1;
+    const CellSpan line = FirstCells(lines[i], size.columns, set);
+    const int column = (size.columns - line.cells) / 2 + 1;
     ansi::AppendMoveCursor(out, column, row);
-    out += line;
+    out += line.text;
   }
   return out;
 }

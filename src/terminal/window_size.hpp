@@ -3,7 +3,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "terminal/character_set.hpp"
 
 namespace mvz::terminal {
 
@@ -25,9 +29,14 @@ inline constexpr WindowSize SmallestWindow{80, 24};
 std::optional<WindowSize> WindowSizeOf(int fd);
 
 // The bytes that clear the window and show, centred in it, the request for a
-// larger window with the size it has now. Unless `erasesDisplay` (see
-// screen_clearing.hpp), the window is cleared by painting every cell with a
-// space.
-std::string SmallWindowNotice(WindowSize size, bool erasesDisplay = true);
+// larger window with the size it has now, each line measured in the cells
+// its characters (of `set`) take and cut short of the window's width.
+// Unless `erasesDisplay` (see screen_clearing.hpp), the window is cleared by
+// painting every cell with a space.
+std::string SmallWindowNotice(WindowSize size, bool erasesDisplay = true, CharacterSet set = CharacterSet::Utf8);
+
+// The same for any `lines`: the window cleared, the lines centred in it.
+std::string CentredInWindow(WindowSize size, std::span<const std::string_view> lines, bool erasesDisplay,
+                            CharacterSet set);
 
 }  // namespace mvz::terminal

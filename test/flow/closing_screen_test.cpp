@@ -72,7 +72,8 @@ TEST(ClosingScreen, SaysWhenTheRankingIsLeftForTheNextTest) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
   const Lines road = RoadOf(Answers{});
-  auto run = RunWholeProgram(Typed(road), dir);
+  // A short patience: how long it is makes no difference to what is shown.
+  auto run = RunWholeProgram(Typed(road), dir, {}, {}, 50);
   close(other);
   EXPECT_EQ(run.exitStatus, 0);
   auto closing = run.screen->ScreenAtWait(run.screen->Waits() - 1);

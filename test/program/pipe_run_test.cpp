@@ -2,10 +2,15 @@
 // drive it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <regex>
 
+#include "answer_scripts.hpp"
 #include "child_process.hpp"
 #include "data_directory.hpp"
+#include "scripted_console.hpp"
 
 namespace mvz::testing {
 namespace {
@@ -60,6 +65,22 @@ TEST(ProgramThroughPipes, RunTimeErrorMessageStaysReadable) {
   EXPECT_EQ(screen.Text(1, 17, 21), "Runtime error 100 at ") << "where the menu waited";
   EXPECT_EQ(screen.Colour(1, 17), 7) << "not in the menu's invisible black";
   EXPECT_TRUE(run.output.ends_with("\x1b[0m\x1b[?25h")) << "colours reset and cursor shown last";
+}
+
+// A screen whose writes fail (a full device, a terminal gone with an error)
+// is a console operation that failed: the run ends at once with the disk
+// write error, and a test typed ahead is not taken on blindly.
+TEST(ProgramThroughPipes, AScreenThatFailsItsWritesEndsTheRun) {
+  DataDirectory dir;
+  const Finished run = RunWithPipes(dir.Path(), Typed(RoadOf(Answers{})), {}, [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(90);
+    close(full);
+  });
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_NE(run.errors.find("mvz: "), std::string::npos) << run.errors;
+  EXPECT_EQ(dir.Read("MVZ.DAD"), StartingRegister) << "no test taken on past a screen nobody sees";
+  EXPECT_EQ(dir.Read("MVZ.SAI"), StartingRanking);
 }
 
 }  // namespace

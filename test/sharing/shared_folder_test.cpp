@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -161,6 +162,72 @@ class LockHolder {
   bool held_ = false;
 };
 
+// Holds a kernel read lease (F_SETLEASE) on a file of its own in the folder,
+// from a process of another user that ignores every request to break it (it
+// ignores SIGIO): an open of the file for writing then has to wait in the
+// kernel until the lease is broken by force, 45 s later. The file is the
+// lock file it made, or its own copy of a data file renamed over the
+// original, as its editor or its own rebuild leaves it.
+class LeaseHolder {
+ public:
+  enum class Kind { LockFileMade, CopyRenamedOver };
+
+  LeaseHolder(const Account& who, const std::filesystem::path& folder, const std::string& name, Kind kind) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      BecomeUser(who);
+      close(ready[0]);
+      close(release_[1]);
+      signal(SIGIO, SIG_IGN);  // the kernel's request to break the lease, ignored
+      const std::filesystem::path file = folder / name;
+      if (kind == Kind::LockFileMade) {
+        const int made = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+        if (made < 0 || fchmod(made, 0660) != 0) _exit(1);
+        close(made);
+      } else {
+        struct stat original {};
+        const std::filesystem::path copy = folder / (name + ".own");
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const int made = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (stat(file.c_str(), &original) != 0 || made < 0 ||
+            write(made, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            fchmod(made, original.st_mode & 0666) != 0 || close(made) != 0 ||
+            rename(copy.c_str(), file.c_str()) != 0) {
+          _exit(2);
+        }
+      }
+      const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0 || write(ready[1], "h", 1) != 1) _exit(3);
+      char c = 0;
+      (void)!read(release_[0], &c, 1);  // until the parent closes its end
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release_[0]);
+    pollfd held{ready[0], POLLIN, 0};
+    char c = 0;
+    held_ = poll(&held, 1, 10000) == 1 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+  }
+  ~LeaseHolder() {
+    close(release_[1]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+
+  [[nodiscard]] bool Held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool held_ = false;
+};
+
 // Someone outside the folder's group, who may read the register (files 664)
 // but not write it.
 const Account Outsider{"nobody", 65534, 65534};
@@ -199,8 +266,8 @@ std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, const 
         ASSERT_TRUE(holder->Held());
       }
       if (wait == road.size() - 1 && end == LockEnd::Patience) {
-        EXPECT_EQ(pty.Screen().Row(25).substr(0, RankingLeftNotice.size()), RankingLeftNotice)
-            << pty.Screen().Dump();
+        // Alone on its row: nothing of the longer notice of the wait before.
+        EXPECT_EQ(pty.Screen().TrimmedRow(25), RankingLeftNotice) << pty.Screen().Dump();
       }
       pty.Type(road[wait] + "\r");
       if (wait != at || !blocks) continue;
@@ -214,6 +281,42 @@ std::function<void(PtySession&, const Scene&)> LockHeldAt(std::size_t at, const 
       }
       if (renamedWhileWaiting) RenameRegisterOver(scene);
       if (end == LockEnd::Release) holder->Release();
+    }
+  };
+}
+
+// Types the road; just before the line at wait `at` another member takes a
+// lease on `name` (see LeaseHolder) and holds it to the end of the run. A
+// lease that `blocks` the run brings the lock's notice; `end` decides how
+// that wait ends (Patience: the run goes on to the closing screen, its
+// ranking left to the next test). In a sticky folder only the register's
+// owner may put a file of its own in the register's place, so the owner's
+// other process holds that lease there.
+std::function<void(PtySession&, const Scene&)> LeaseHeldAt(std::size_t at, std::string name, LeaseHolder::Kind kind,
+                                                            bool blocks, LockEnd end) {
+  return [=](PtySession& pty, const Scene& scene) {
+    const Lines road = RoadOf(Answers{});
+    const bool ownerOnly = kind == LeaseHolder::Kind::CopyRenamedOver && scene.folder.Kind() == SharedKind::StickyFolder;
+    std::optional<LeaseHolder> holder;
+    for (std::size_t wait = 0; wait < road.size() && pty.WaitUntilWaiting(); ++wait) {
+      if (wait == at) {
+        holder.emplace(ownerOnly ? scene.users.First() : scene.users.Second(), scene.folder.Path(), name, kind);
+        ASSERT_TRUE(holder->Held());
+      }
+      if (wait == road.size() - 1 && end == LockEnd::Patience) {
+        // Alone on its row: nothing of the longer notice of the wait before.
+        EXPECT_EQ(pty.Screen().TrimmedRow(25), RankingLeftNotice) << pty.Screen().Dump();
+      }
+      pty.Type(road[wait] + "\r");
+      if (wait != at || !blocks) continue;
+      ASSERT_TRUE(pty.WaitForOutput(LockNotice)) << pty.Screen().Dump();
+      EXPECT_EQ(pty.Screen().Row(25).substr(0, LockNotice.size()), LockNotice);
+      if (end == LockEnd::CtrlC) pty.Type("\x03");
+      if (end == LockEnd::Sigterm) pty.Signal(SIGTERM);
+      if (end == LockEnd::CtrlC || end == LockEnd::Sigterm) {
+        pty.WaitForExit();
+        return;
+      }
     }
   };
 }
@@ -315,30 +418,11 @@ void PipeNobodyReads() {
 // connection): the test reads nothing until the program has ended.
 void TerminalNobodyReads() { FillUp(STDOUT_FILENO); }
 
-// True once the program sleeps in ppoll: the wait where a key or a signal
-// can reach it (a program stuck in a write sleeps there instead).
-bool SleepsInPpoll(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const std::string proc = "/proc/" + std::to_string(pid) + "/";
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::string call;
-    std::ifstream(proc + "syscall") >> call;
-    std::ifstream stat(proc + "stat");
-    const std::string status((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = status.rfind(')');
-    if (call == PpollNumber() && close != std::string::npos && close + 2 < status.size() && status[close + 2] == 'S') {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 // The output stalls at the first screen; once the program waits on it,
 // `end` is sent, and the program must leave at once.
 std::function<void(PtySession&, const Scene&)> StalledThen(std::function<void(PtySession&)> end) {
   return [end](PtySession& pty, const Scene&) {
-    ASSERT_TRUE(SleepsInPpoll(pty.Pid())) << "the program does not wait where a signal can end the wait";
+    ASSERT_TRUE(pty.WaitUntilToldOfAWait()) << "the program does not wait where a signal can end the wait";
     end(pty);
   };
 }
@@ -571,6 +655,26 @@ std::vector<SharingCase> Cases() {
        .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
                            LockEnd::Patience),
        .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      // A lease whose holder ignores the kernel's request to break it would
+      // hold an open for writing 45 s in the kernel: opened without
+      // blocking, the file is busy like a held lock instead.
+      {.what = "lease on the lock file another candidate made, past the patience: recorded, ranked by the next test",
+       .drive = LeaseHeldAt(EndMarkerWait, "MVZ.LCK", LeaseHolder::Kind::LockFileMade, true, LockEnd::Patience),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      {.what = "lease on the lock file another candidate made, SIGTERM",
+       .drive = LeaseHeldAt(EndMarkerWait, "MVZ.LCK", LeaseHolder::Kind::LockFileMade, true, LockEnd::Sigterm),
+       .expected = {-1, SIGTERM}, .endRegister = Start + Candidate + Marker, .endRanking = StartRanking},
+      {.what = "lease on another's copy renamed over the register, SIGTERM",
+       .drive = LeaseHeldAt(EndMarkerWait, "MVZ.DAD", LeaseHolder::Kind::CopyRenamedOver, true, LockEnd::Sigterm),
+       .expected = {-1, SIGTERM}, .endRegister = Start + Candidate, .endRanking = StartRanking},
+      {.what = "lease on another's copy renamed over the register, Ctrl-C",
+       .drive = LeaseHeldAt(EndMarkerWait, "MVZ.DAD", LeaseHolder::Kind::CopyRenamedOver, true, LockEnd::CtrlC),
+       .expected = {255}, .message = "^C", .endRegister = Start + Candidate, .endRanking = StartRanking},
+      // Only opens for writing break a read lease: the ranking is read and
+      // replaced by a rename, neither of which waits for one.
+      {.what = "lease on the ranking another candidate's test left",
+       .drive = LeaseHeldAt(NameWait, "MVZ.SAI", LeaseHolder::Kind::CopyRenamedOver, false, LockEnd::Release),
+       .expected = {0}, .endRegister = Start + Candidate + Marker, .endRanking = RankingAfter},
       {.what = "register renamed over while the rebuild lock is waited for",
        .drive = LockHeldAt(EndMarkerWait, &ThrowawayUsers::Second, LockHolder::Kind::RebuildLock, true,
                            LockEnd::Release, true),
@@ -802,35 +906,79 @@ void RunCase(const SharingCase& c, SharedKind kind, const ThrowawayUsers& users)
   if (c.verify) c.verify(scene);
 }
 
-// Every case of `cases` in a group folder and in a sticky one.
-void RunInBothKindsOfFolder(const std::vector<SharingCase>& cases) {
-  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
-  if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
-  PpollNumber();  // learned before any program starts
-  const ThrowawayUsers users;
+// One run of a case table, in one kind of folder: one test each, so that
+// ctest spreads the runs over the cores. A new case is a new row of its table.
+struct SharingRun {
+  SharedKind kind;
+  SharingCase sharing;
+  std::size_t row;  // in its table, for the test's name
+};
+
+// In a failure's message: the case's own words.
+void PrintTo(const SharingRun& run, std::ostream* out) { *out << run.sharing.what; }
+
+std::vector<SharingRun> InBothKindsOfFolder(const std::vector<SharingCase>& cases) {
+  std::vector<SharingRun> runs;
   for (const SharedKind kind : {SharedKind::GroupFolder, SharedKind::StickyFolder}) {
-    for (const SharingCase& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
-      if (c.addressSpaceLimit > 0) continue;  // the sanitizer's shadow memory needs terabytes of address space
-#endif
-      if (c.startsWithInputClosed && RunsEmulated()) {
-        std::cout << "not run under emulation: " << c.what << "\n";
-        continue;
-      }
-      SCOPED_TRACE(std::string(kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") + c.what);
-      RunCase(c, kind, users);
-    }
+    for (std::size_t row = 0; row < cases.size(); ++row) runs.push_back({kind, cases[row], row});
   }
+  return runs;
 }
 
-TEST(SharedFolder, WhatOthersDoNeverDamagesLosesOrHangs) { RunInBothKindsOfFolder(Cases()); }
+// "Group_07_printer_that_takes_no_data_Ctrl_C": the kind, the row and the
+// case's words, as a test name may be written.
+std::string RunName(const ::testing::TestParamInfo<SharingRun>& info) {
+  const SharingRun& run = info.param;
+  std::string name = run.kind == SharedKind::GroupFolder ? "Group_" : "Sticky_";
+  if (run.row < 10) name += '0';
+  name += std::to_string(run.row) + "_";
+  bool gap = false;
+  for (const char c : std::string_view(run.sharing.what)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      if (gap && name.back() != '_') name += '_';
+      name += c;
+      gap = false;
+    } else {
+      gap = true;
+    }
+  }
+  return name;
+}
 
-TEST(SharedFolder, AttacksDuringARunAndOddStartsGetNothing) { RunInBothKindsOfFolder(DuringARunCases()); }
+class SharedFolderRun : public ::testing::TestWithParam<SharingRun> {
+ protected:
+  void RunIt() {
+    MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
+    if (!ThrowawayUsers::Possible()) GTEST_SKIP() << ThrowawayUsers::WhyNot();
+    const SharingRun& run = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory needs terabytes of address space.
+    if (run.sharing.addressSpaceLimit > 0) GTEST_SKIP() << "an address-space limit, under the address sanitizer";
+#endif
+    if (run.sharing.startsWithInputClosed && RunsEmulated()) GTEST_SKIP() << "not run under emulation";
+    const ThrowawayUsers users;
+    SCOPED_TRACE(std::string(run.kind == SharedKind::GroupFolder ? "group folder: " : "sticky folder: ") +
+                 run.sharing.what);
+    RunCase(run.sharing, run.kind, users);
+  }
+};
+
+using WhatOthersDo = SharedFolderRun;
+TEST_P(WhatOthersDo, NeverDamagesLosesOrHangs) { RunIt(); }
+INSTANTIATE_TEST_SUITE_P(SharedFolder, WhatOthersDo, ::testing::ValuesIn(InBothKindsOfFolder(Cases())), RunName);
+
+using AttacksDuringARun = SharedFolderRun;
+TEST_P(AttacksDuringARun, AndOddStartsGetNothing) { RunIt(); }
+INSTANTIATE_TEST_SUITE_P(SharedFolder, AttacksDuringARun, ::testing::ValuesIn(InBothKindsOfFolder(DuringARunCases())),
+                         RunName);
 
 // The rebuild creates the new ranking fresh and exclusively (O_TMPFILE, or a
 // unique name with O_EXCL|O_NOFOLLOW) with the old one's rwx bits only: a
 // planted MVZ.SAI.new is never opened.
-TEST(SharedFolder, NewRankingIsMadeFreshAndExclusively) { RunInBothKindsOfFolder(TemporaryNameCases()); }
+using NewRanking = SharedFolderRun;
+TEST_P(NewRanking, IsMadeFreshAndExclusively) { RunIt(); }
+INSTANTIATE_TEST_SUITE_P(SharedFolder, NewRanking, ::testing::ValuesIn(InBothKindsOfFolder(TemporaryNameCases())),
+                         RunName);
 
 }  // namespace
 }  // namespace mvz::testing

@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace mvz::testing {
@@ -176,15 +178,21 @@ PtySession::PtySession(const std::filesystem::path& directory, const std::vector
   cfsetispeed(&given_, B38400);
   cfsetospeed(&given_, B38400);
   winsize size{25, 80, 0, 0};
-  // Learned now: learning it while the program starts would let the counters
-  // read before it go stale (process_watch.hpp).
-  (void)PpollNumber();
+  int beacon[2];
+  if (pipe2(beacon, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = forkpty(&master_, nullptr, &given_, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty");
   if (pid_ == 0) {
+    // The program's end of the beacon, the one descriptor it inherits.
+    const int told = dup(beacon[1]);
+    if (told < 0) _exit(125);
+    setenv("MVZ_WAIT_BEACON", std::to_string(told).c_str(), 1);
     if (jobControl) RunAsJob(directory, environment, beforeExec);
     ExecProgram(directory, environment, beforeExec);
   }
+  close(beacon[1]);
+  beacon_ = beacon[0];
+  fcntl(beacon_, F_SETFL, O_NONBLOCK);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   programPid_ = jobControl ? -1 : pid_;
 }
@@ -222,6 +230,7 @@ PtySession::~PtySession() {
     waitpid(pid_, &status_, 0);
   }
   if (master_ >= 0) close(master_);
+  if (beacon_ >= 0) close(beacon_);
 }
 
 bool PtySession::Drain() {
@@ -239,63 +248,71 @@ bool PtySession::Drain() {
   }
 }
 
-// What the program wrote reaches the master side of the terminal a little
-// later, so a wait is only over once as many bytes have arrived as the
-// program has written. Its writes to files count too, so when more never
-// comes, a short quiet spell ends the wait instead.
-void PtySession::DrainWhatIsOnItsWay(unsigned long long written) {
+void PtySession::DrainUntil(unsigned long long written) {
   Drain();
+  // A screen the program was given elsewhere (its descriptor 1 closed or
+  // sent to a pipe) never arrives here: a second without a byte ends it.
   while (output_.size() < written) {
     pollfd watched{master_, POLLIN, 0};
-    if (poll(&watched, 1, 20) <= 0) return;
+    const int ready = poll(&watched, 1, 1000);
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return;
     if (!Drain()) return;
   }
+}
+
+bool PtySession::ReadBeacon() {
+  bool more = false;
+  std::array<char, 4096> buffer{};
+  for (ssize_t n; (n = read(beacon_, buffer.data(), buffer.size())) > 0;) {
+    told_.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  for (std::size_t end; (end = told_.find('\n')) != std::string::npos; told_.erase(0, end + 1)) {
+    std::istringstream line(told_.substr(0, end));
+    char kind = 0;
+    if (line >> kind >> writtenAtWait_ >> readAtWait_) {
+      more = toldAWait_ = true;
+      kindAtWait_ = kind;
+    }
+  }
+  return more;
+}
+
+bool PtySession::Exited() {
+  if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  return exited_;
 }
 
 bool PtySession::WaitUntilWaiting() {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < limit) {
     if (!Drain()) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      status_ = status;
+    ReadBeacon();
+    if (toldAWait_ && readAtWait_ >= typed_) {
+      DrainUntil(writtenAtWait_);
+      return true;
+    }
+    if (Exited()) {
       Drain();
       return false;
     }
-    int pending = 0;
-    ioctl(master_, FIONREAD, &pending);
-    const pid_t program = ProgramPid();
-    // The bytes read are counted before the wait is seen: a wait seen after
-    // every typed byte was read is a new one, begun once they were handled.
-    const unsigned long long chars = program > 0 ? ReadIoCounter(program, "rchar:") : 0;
-    // The bytes read count every file too, so they cannot tell the wait the
-    // keys were typed at from the next one: a program that was still asleep
-    // there when they were typed must also have gone to sleep again since.
-    const bool sleptSinceTyping = !typedSinceWait_ || SleepsOf(program) > sleepsBeforeTyping_;
-    if (pending == 0 && program > 0 && WaitsForAKey(program) && sleptSinceTyping) {
-      if (!baselineTaken_) {
-        baselineTaken_ = true;
-        baseline_ = chars;
-        typed_ = 0;
-      }
-      if (chars >= baseline_ + typed_) {
-        DrainWhatIsOnItsWay(ReadIoCounter(program, "wchar:"));
-        typedSinceWait_ = false;
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::array<pollfd, 2> watched{{{beacon_, POLLIN, 0}, {master_, POLLIN, 0}}};
+    poll(watched.data(), watched.size(), 50);
+  }
+  return false;
+}
+
+bool PtySession::WaitUntilToldOfAWait() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (ReadBeacon()) return true;
+    if (Exited()) return false;
+    pollfd watched{beacon_, POLLIN, 0};
+    poll(&watched, 1, 50);
   }
   return false;
 }
 
 void PtySession::Type(std::string_view keys) {
-  if (!typedSinceWait_) {
-    const pid_t program = ProgramPid();
-    sleepsBeforeTyping_ = program > 0 ? SleepsOf(program) : 0;
-    typedSinceWait_ = true;
-  }
   while (!keys.empty()) {
     const ssize_t n = write(master_, keys.data(), keys.size());
     if (n > 0) {
@@ -309,10 +326,8 @@ void PtySession::Type(std::string_view keys) {
 
 void PtySession::TypeToShell(std::string_view line) {
   const unsigned long long counted = typed_;
-  const bool typedSinceWait = typedSinceWait_;
   Type(line);
   typed_ = counted;  // the shell reads these, not the program
-  typedSinceWait_ = typedSinceWait;
 }
 
 void PtySession::WriteToTerminal(std::string_view bytes) {

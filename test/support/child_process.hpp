@@ -51,9 +51,18 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Waits until the program waits for a key, with everything it sent shown.
-  // False if it ended instead (or after a generous time limit).
+  // Waits until the program waits for a key, with everything it sent shown:
+  // the program tells each wait it begins (MVZ_WAIT_BEACON), with how much
+  // it had written and read by then, and the wait counted is one it began
+  // after reading every key typed. False if it ended instead (or after a
+  // generous time limit).
   bool WaitUntilWaiting();
+  // Waits until the program tells of a wait it begins, reading nothing of
+  // its terminal meanwhile (an output nobody reads stays full).
+  bool WaitUntilToldOfAWait();
+  // The kind of the last wait told: 'L' a line, 'K' a key, 'D' a device or
+  // the output (wait_beacon.hpp); 0 before any.
+  [[nodiscard]] char LastWaitTold() const { return kindAtWait_; }
   // Sends bytes as typed keys, for the program.
   void Type(std::string_view keys);
   // Sends a line for the tiny shell (while the program is stopped).
@@ -82,7 +91,13 @@ class PtySession {
 
  private:
   bool Drain();  // reads what is available; false once the program is gone
-  void DrainWhatIsOnItsWay(unsigned long long written);
+  // What the program wrote reaches the terminal's master a little later:
+  // reads until `written` bytes have come (or the program is gone, or its
+  // screen goes elsewhere).
+  void DrainUntil(unsigned long long written);
+  // Takes in the waits the program has told; true when it told one more.
+  bool ReadBeacon();
+  bool Exited();
 
   pid_t ProgramPid();
 
@@ -92,13 +107,13 @@ class PtySession {
   termios given_{};
   VtScreen screen_;
   std::string output_;
-  unsigned long long typed_ = 0;
-  unsigned long long baseline_ = 0;
-  bool baselineTaken_ = false;
-  // Keys typed since the last wait was seen, and how often the program had
-  // gone to sleep when the first of them was typed.
-  bool typedSinceWait_ = false;
-  unsigned long long sleepsBeforeTyping_ = 0;
+  unsigned long long typed_ = 0;  // keys typed for the program
+  int beacon_ = -1;               // where the program tells its waits
+  std::string told_;              // what it told, up to a line not yet whole
+  bool toldAWait_ = false;
+  char kindAtWait_ = 0;
+  unsigned long long writtenAtWait_ = 0;  // by the program, at the last wait told
+  unsigned long long readAtWait_ = 0;
   bool exited_ = false;
   int status_ = 0;
 };

@@ -84,8 +84,19 @@ MultiplexerWindow::MultiplexerWindow(Multiplexer kind, const std::filesystem::pa
                                        (kind == Multiplexer::ScreenWithBackgroundErase
                                             ? "defbce on\nterm screen-256color-bce\n"
                                             : ""));
+  // The program tells its waits through a FIFO the test keeps open for
+  // reading: "$MVZ" opens it as descriptor 9 and names it to the program.
+  const std::filesystem::path beacon = folder_ / "beacon";
+  if (mkfifo(beacon.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  beacon_ = open(beacon.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (beacon_ < 0) throw std::runtime_error("the beacon's FIFO");
+  const std::filesystem::path told = folder_ / "mvz-told";
+  // "S" first: what is told after it is the new run's.
+  WriteWhole(told, "#!/bin/sh\nexec 9>'" + beacon.string() + "'\necho S >&9\nMVZ_WAIT_BEACON=9 exec '" +
+                       ProgramPath() + "' \"$@\"\n");
+  chmod(told.c_str(), 0755);
   const std::vector<std::string> environment{
-      "MVZ=" + ProgramPath(), "PS1=$ ", "ENV=", "HOME=" + folder_.string(), "SHELL=/bin/sh",
+      "MVZ=" + told.string(), "PS1=$ ", "ENV=", "HOME=" + folder_.string(), "SHELL=/bin/sh",
       "SCREENDIR=" + sockets.string(), "SYSSCREENRC=/dev/null"};
   const std::string socket = (sockets / "tmux").string();
   const std::string tmuxConf = (folder_ / "tmux.conf").string();
@@ -106,6 +117,7 @@ MultiplexerWindow::MultiplexerWindow(Multiplexer kind, const std::filesystem::pa
 }
 
 MultiplexerWindow::~MultiplexerWindow() {
+  if (beacon_ >= 0) close(beacon_);
   if (kind_ == Multiplexer::Tmux) {
     Run({"tmux", "-S", (folder_ / "sockets" / "tmux").string(), "kill-server"});
   } else {
@@ -312,6 +324,22 @@ void MultiplexerWindow::TypePastTheClient(std::string_view bytes) {
   typed_ += bytes.size();
 }
 
+void MultiplexerWindow::ReadBeacon() {
+  std::array<char, 4096> buffer{};
+  for (ssize_t n; (n = read(beacon_, buffer.data(), buffer.size())) > 0;) {
+    told_.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  for (std::size_t end; (end = told_.find('\n')) != std::string::npos; told_.erase(0, end + 1)) {
+    std::istringstream line(told_.substr(0, end));
+    char kind = 0;
+    if (told_.starts_with("S")) {
+      toldAWait_ = false;  // a new run
+    } else if (line >> kind >> writtenAtWait_ >> readAtWait_) {
+      toldAWait_ = true;
+    }
+  }
+}
+
 bool MultiplexerWindow::WaitUntilWaiting() {
   const auto deadline = Clock::now() + Patience;
   while (Clock::now() < deadline) {
@@ -319,23 +347,20 @@ bool MultiplexerWindow::WaitUntilWaiting() {
     const pid_t program = Program();
     if (program < 0) {
       if (program_ > 0) return false;  // it has ended
-    } else if (WaitsForAKey(program)) {
-      const unsigned long long read = ReadIoCounter(program, "rchar:");
+    } else {
       if (program != program_) {
-        // Its first wait: what it read to start with is no key, and all it
-        // wrote is new.
+        // A new run: all it reads and writes is counted from its start.
         program_ = program;
-        readAtWait_ = read;
         typed_ = 0;
         writtenAtSettle_ = 0;
       }
-      if (read >= readAtWait_ + typed_ && QueuedBytes(TIOCINQ) == 0) {
-        const unsigned long long written = ReadIoCounter(program, "wchar:");
-        AwaitChangeSinceSettled(written);
+      ReadBeacon();
+      // A wait it began once it had read every key typed, and the window
+      // showing what it wrote by then.
+      if (toldAWait_ && readAtWait_ >= typed_ && QueuedBytes(TIOCINQ) == 0) {
+        AwaitChangeSinceSettled(writtenAtWait_);
         if (Settled()) {
-          readAtWait_ = ReadIoCounter(program, "rchar:");
-          typed_ = 0;
-          writtenAtSettle_ = written;
+          writtenAtSettle_ = writtenAtWait_;
           rowsAtSettle_ = Rows();
           return true;
         }
@@ -360,6 +385,7 @@ bool MultiplexerWindow::WaitForPrompt() {
       shellReadAtPrompt_ = ReadIoCounter(shell, "rchar:");
       typedToShell_ = 0;
       program_ = -1;
+
       rowsAtSettle_ = Rows();
       return true;
     }

@@ -104,8 +104,15 @@ class MultiplexerWindow {
   int columns_ = 80;
   pid_t shell_ = -1;
   pid_t program_ = -1;                // the program being watched
-  unsigned long long readAtWait_ = 0;  // its bytes read at its last wait
-  unsigned long long typed_ = 0;       // keys typed for it since
+  // Where the program tells its waits (a FIFO, MVZ_WAIT_BEACON), what it has
+  // told that is not yet a whole line, and its last wait told.
+  int beacon_ = -1;
+  std::string told_;
+  bool toldAWait_ = false;
+  unsigned long long readAtWait_ = 0;     // its keyboard bytes read then
+  unsigned long long writtenAtWait_ = 0;  // its screen bytes written then
+  unsigned long long typed_ = 0;          // keys typed for it
+  void ReadBeacon();
   unsigned long long writtenAtSettle_ = 0;  // its bytes written when the window last settled
   std::vector<std::string> rowsAtSettle_;   // the rows then
   bool wroteToTerminal_ = false;            // WriteToTerminal since

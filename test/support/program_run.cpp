@@ -9,7 +9,7 @@
 namespace mvz::testing {
 
 ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& directory, std::string printerPath,
-                           const std::function<void(std::size_t)>& atWait) {
+                           const std::function<void(std::size_t)>& atWait, int lockPatienceMs) {
   ProgramRun run;
   run.screen = std::make_unique<ScriptedConsole>(typed, atWait);
   const bool defaultPrinter = printerPath.empty();
@@ -18,7 +18,7 @@ ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& director
   RunState state;
   StringOutput diagnostics;
   const flow::RunOutcome outcome =
-      flow::RunToTheEnd(state, run.screen->Console(), printer, diagnostics, directory.Fd());
+      flow::RunToTheEnd(state, run.screen->Console(), printer, diagnostics, directory.Fd(), {lockPatienceMs});
   run.exitStatus = outcome.exitStatus;
   run.diagnostics = diagnostics.Bytes();
   if (defaultPrinter) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "data_directory.hpp"
+#include "records/ranking.hpp"
 #include "scripted_console.hpp"
 
 namespace mvz::testing {
@@ -25,7 +26,9 @@ struct ProgramRun {
 // and `directory` as the current directory. The printer is the file LPT1 in
 // the directory unless `printerPath` names another. `atWait`, if given, runs
 // as the program begins each wait for a line, with the wait's index (from 0).
+// `lockPatienceMs` is how long the rebuild waits for a lock another holds.
 ProgramRun RunWholeProgram(std::string_view typed, const DataDirectory& directory, std::string printerPath = {},
-                           const std::function<void(std::size_t)>& atWait = {});
+                           const std::function<void(std::size_t)>& atWait = {},
+                           int lockPatienceMs = records::LockPatienceMs);
 
 }  // namespace mvz::testing

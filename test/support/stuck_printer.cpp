@@ -1,9 +1,11 @@
 #include "stuck_printer.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace mvz::testing {
@@ -20,6 +22,22 @@ StuckPrinter::StuckPrinter(const std::filesystem::path& path) {
   close(writer);
 }
 
-StuckPrinter::~StuckPrinter() { close(reader_); }
+void StuckPrinter::TakeEverything() {
+  taker_ = std::thread([fd = reader_] {
+    char buffer[4096];
+    for (;;) {
+      pollfd ready{fd, POLLIN, 0};
+      if (poll(&ready, 1, 20000) <= 0) return;
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n == 0) return;  // the writer has gone
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    }
+  });
+}
+
+StuckPrinter::~StuckPrinter() {
+  if (taker_.joinable()) taker_.join();
+  close(reader_);
+}
 
 }  // namespace mvz::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <thread>
 
 namespace mvz::testing {
 
@@ -14,10 +15,14 @@ class StuckPrinter {
   explicit StuckPrinter(const std::filesystem::path& path);
   ~StuckPrinter();
   StuckPrinter(const StuckPrinter&) = delete;
+  // The printer takes data again: what is in the pipe and all that follows
+  // is read, in a thread of its own, until the writer has gone.
+  void TakeEverything();
   StuckPrinter& operator=(const StuckPrinter&) = delete;
 
  private:
   int reader_ = -1;
+  std::thread taker_;
 };
 
 }  // namespace mvz::testing

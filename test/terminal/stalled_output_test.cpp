@@ -61,7 +61,8 @@ void SignalSoon(int number) {
   TerminalSession session(keyboard, FullPipe());
   TerminalKeyInput keys(session, keyboard);
   FdOutput output(session.OutputFd(), &session, &keys);
-  if (ending) output.EndingRun();
+  Console console(keys, output);  // what a wait's end does, as in a run
+  if (ending) console.EndingRun();
   if (signal != 0) SignalSoon(signal);
   try {
     output.Write(std::string(8192, 'y'));

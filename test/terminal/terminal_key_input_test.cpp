@@ -41,11 +41,12 @@ constexpr int SawNextKey = 12;
   if (keys.NextKey() != Key{KeyKind::Character, U'a'}) _exit(92);
   if (!keys.HasKeysAtHand()) _exit(93);  // the rest is queued, read in the same go
   raise(number);                         // blocked outside a wait: left pending
-  try {
-    const Key key = keys.NextKey();
-    _exit(key.end == WaitEnd::Interrupt ? SawInterrupt : SawNextKey);
-  } catch (const StopSignal& stop) {
-    _exit(stop.signal == number ? SawStop : 94);
+  const Key key = keys.NextKey();
+  switch (key.end) {
+    case WaitEnd::Interrupt: _exit(SawInterrupt);
+    case WaitEnd::Terminate: _exit(number == SIGTERM ? SawStop : 94);
+    case WaitEnd::HangUp: _exit(number == SIGHUP ? SawStop : 94);
+    default: _exit(SawNextKey);
   }
 }
 
@@ -94,7 +95,7 @@ namespace {
   if (pipe(never) != 0) _exit(90);  // nothing is ever written to it
   TerminalSession session(keyboard, STDOUT_FILENO);
   TerminalKeyInput keys(session, keyboard);
-  const WaitEnd woken = keys.WaitForDevice(never[0], POLLIN, 200);
+  const WaitEnd woken = keys.WaitForDevice(never[0], POLLIN, system::Deadline::In(200));
   if (woken != expected) _exit(97);
   _exit(keys.HasKeysAtHand() == keysKept ? 0 : 98);
 }
@@ -109,7 +110,7 @@ TEST(TerminalKeyInput, KeysDuringADeviceWait) {
       {"Ctrl-C", "a\x03", WaitEnd::Interrupt, true},
       {"Ctrl-L", "\x0c", WaitEnd::Repaint, false},
       {"Ctrl-L among letters", "a\x0c" "b", WaitEnd::Repaint, true},
-      {"letters", "ab", WaitEnd::Timeout, true},
+      {"letters", "ab", WaitEnd::Deadline, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
