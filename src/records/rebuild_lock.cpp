@@ -236,21 +236,41 @@ std::string UnusableLockFileNote(int dataDirectory) {
                    why.c_str(), who.c_str());
 }
 
+namespace {
+
+// The lock's patience: pauses that double up to LongestLockPauseMs, each
+// through the one wait (so every key and signal acts), until it is spent.
+class Patience {
+ public:
+  explicit Patience(int totalMs) : totalMs_(totalMs) {}
+  // Pauses once more; false, without a pause, once the patience is spent.
+  bool PauseAgain(const BusyWait& busy) {
+    if (waitedMs_ >= totalMs_) return false;
+    system::PauseFor(busy, pauseMs_);
+    waitedMs_ += pauseMs_;
+    pauseMs_ = std::min(2 * pauseMs_, LongestLockPauseMs);
+    return true;
+  }
+
+ private:
+  int totalMs_;
+  int waitedMs_ = 0;
+  int pauseMs_ = 1;
+};
+
+}  // namespace
+
 RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, const BusyWait& busy,
                          int patienceMs) {
-  int waitedMs = 0;
-  int pauseMs = 1;
+  Patience patience(patienceMs);
   for (int attempt = 0; attempt < MostReopenings; ++attempt) {
     OpenedLockFile opened = OpenLockFile(dataDirectory, registerStatus);
     // A lease another holds on the lock file keeps it as busy as a lock.
     while (opened.busy) {
-      if (waitedMs >= patienceMs) {
+      if (!patience.PauseAgain(busy)) {
         state_ = LockState::HeldByAnother;
         return;
       }
-      system::PauseFor(busy, pauseMs);
-      waitedMs += pauseMs;
-      pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
       opened = OpenLockFile(dataDirectory, registerStatus);
     }
     if (!opened.trusted) {
@@ -264,13 +284,10 @@ RebuildLock::RebuildLock(int dataDirectory, const struct stat& registerStatus, c
         state_ = LockState::Untrusted;
         return;
       }
-      if (waitedMs >= patienceMs) {
+      if (!patience.PauseAgain(busy)) {
         state_ = LockState::HeldByAnother;
         return;
       }
-      system::PauseFor(busy, pauseMs);
-      waitedMs += pauseMs;
-      pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
     }
     if (StillTheLockFile(opened.file.Get(), dataDirectory)) {
       file_ = std::move(opened.file);
