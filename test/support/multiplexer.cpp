@@ -334,7 +334,8 @@ void MultiplexerWindow::ReadBeacon() {
     char kind = 0;
     if (told_.starts_with("S")) {
       toldAWait_ = false;  // a new run
-    } else if (line >> kind >> writtenAtWait_ >> readAtWait_) {
+      toldRun_ = program_;
+    } else if (toldRun_ == program_ && line >> kind >> writtenAtWait_ >> readAtWait_) {
       toldAWait_ = true;
     }
   }
@@ -353,6 +354,9 @@ bool MultiplexerWindow::WaitUntilWaiting() {
         program_ = program;
         typed_ = 0;
         writtenAtSettle_ = 0;
+        // The ended run's last wait may still be the last one told (a run
+        // taken up again with fg is the same run).
+        if (program != toldRun_) toldAWait_ = false;
       }
       ReadBeacon();
       // A wait it began once it had read every key typed, and the window

@@ -109,6 +109,9 @@ class MultiplexerWindow {
   int beacon_ = -1;
   std::string told_;
   bool toldAWait_ = false;
+  // The run whose "S" was read last: until a new run's has been read, what
+  // the beacon holds is the ended run's, and tells nothing of the new one.
+  pid_t toldRun_ = -1;
   unsigned long long readAtWait_ = 0;     // its keyboard bytes read then
   unsigned long long writtenAtWait_ = 0;  // its screen bytes written then
   unsigned long long typed_ = 0;          // keys typed for it
