@@ -164,7 +164,10 @@ class ShareServer {
                   "PermitRootLogin no\nStrictModes no\nSubsystem sftp internal-sftp" +
                   std::string(links ? "" : " -P hardlink") + "\n",
               0600);
-    if (access("/run/sshd", F_OK) != 0 && mkdir("/run/sshd", 0755) == 0) madeRunFolder_ = true;
+    // sshd's privilege separation needs its folder at every connection. It is
+    // made where the package's service has not made it, and left: removing
+    // it would cut off the servers of tests running beside this one.
+    if (access("/run/sshd", F_OK) != 0) mkdir("/run/sshd", 0755);
     pid_ = fork();
     if (pid_ == 0) {
       // A test process that is killed takes its server with it.
@@ -188,7 +191,6 @@ class ShareServer {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
-    if (madeRunFolder_) rmdir("/run/sshd");
   }
   ShareServer(const ShareServer&) = delete;
   ShareServer& operator=(const ShareServer&) = delete;
@@ -200,7 +202,6 @@ class ShareServer {
   fs::path place_;
   int port_;
   pid_t pid_ = -1;
-  bool madeRunFolder_ = false;
 };
 
 // The exported folder mounted at `point` with sshfs, as a machine of the lab
