@@ -125,9 +125,14 @@ log="$one/build-deb/dpkg-buildpackage.log"
 grep -q '^100% tests passed' "$log" || fail "dpkg-buildpackage ran no tests"
 ! grep -q 'tests passed' "$two/build-deb/dpkg-buildpackage.log" || fail "nocheck ran the tests"
 echo "dpkg-buildpackage: $(grep '^100% tests passed' "$log")"
-for test in RankingOutput.DiskWithoutRoomForTheNewRankingEndsWithWriteError SharedFolder.NewRankingIsMadeFreshAndExclusively \
-    RacingAttackers.SwappingTheRankingWithALinkGetsNothing; do
-  grep -q "$test .*Skipped" "$log" || fail "the package build ran $test, which changes the machine"
+# A test run once per case is named with its case after a slash: every one
+# of them must be there, skipped.
+for test in RankingOutput.DiskWithoutRoomForTheNewRankingEndsWithWriteError \
+    SharedFolder/NewRanking.IsMadeFreshAndExclusively RacingAttackers.SwappingTheRankingWithALinkGetsNothing \
+    LockFile.WhatOthersPlantAtItsNameChangesNoFileAndStopsNoTest; do
+  grep -qE "Test +#[0-9]+: ${test}[ /]" "$log" || fail "the package build did not run into $test"
+  ! grep -E "Test +#[0-9]+: ${test}[ /]" "$log" | grep -qv 'Skipped' ||
+    fail "the package build ran $test, which changes the machine"
 done
 for clone in "$one" "$two"; do
   [ -z "$(git -C "$clone" status --porcelain)" ] || fail "make deb left in $clone: $(git -C "$clone" status --porcelain)"
