@@ -252,7 +252,8 @@ TEST(LockFile, OneTheKernelLetsTheCandidatesUseIsUsed) {
 
 // For RunWithPipes: the program started under strace, which makes the calls
 // on MVZ.LCK in `folder` fail as `inject` says (strace's -e inject): those
-// that name it, and those on a descriptor of it.
+// that name it, and those on a descriptor of it. The lock is fcntl on 64-bit
+// systems and fcntl64 on 32-bit ones, hence the pattern.
 std::function<void()> UnderStrace(const std::string& inject, const std::filesystem::path& folder) {
   return [inject, folder] {
     const std::string program = ProgramPath();
@@ -293,10 +294,10 @@ TEST(LockFile, AFailureAtItIsSaidAsItselfNotAsBusy) {
       {"ENOSPC at the making", false, "inject=openat:error=ENOSPC:when=3", 101, "No space left on device", true},
       {"EIO at the making", false, "inject=openat:error=EIO:when=3", 101, "Input/output error", true},
       {"EMFILE at the making", false, "inject=openat:error=EMFILE:when=3", 4, "Too many open files", true},
-      {"EIO at the lock", true, "inject=fcntl:error=EIO", 101, "Input/output error", true},
+      {"EIO at the lock", true, "inject=/^fcntl(64)?$:error=EIO", 101, "Input/output error", true},
       {"EIO at the look after the lock", true, "inject=openat:error=EIO:when=3", 101, "Input/output error", true},
-      {"no locks kept (ENOLCK)", true, "inject=fcntl:error=ENOLCK", 0, "cannot serve as the ranking's lock file",
-       true},
+      {"no locks kept (ENOLCK)", true, "inject=/^fcntl(64)?$:error=ENOLCK", 0,
+       "cannot serve as the ranking's lock file", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
