@@ -52,9 +52,8 @@ std::string UniqueWords() {
 // Our own file, made new (never one that is there already) and holding
 // `words`; errno says why not.
 bool MakeOwnFile(int folder, const std::string& name, const std::string& words) {
-  system::FileHandle file(system::RetryOnInterrupt([&] {
-    return openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-  }));
+  system::FileHandle file(
+      system::OpenIn(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
   if (!file.IsOpen()) return false;
   const std::string line = words + "\n";
   if (!system::WriteAll(file.Get(), line) || !system::SyncToDisk(file.Get())) {
@@ -71,13 +70,11 @@ bool MakeOwnFile(int folder, const std::string& name, const std::string& words) 
 // wait for a writer), and read only if it is a regular file.
 bool HoldsOurWords(int folder, const std::string& words) {
   const std::string name(MachinesLockName);
-  system::FileHandle file(system::RetryOnInterrupt([&] {
-    return openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  }));
+  system::FileHandle file(system::OpenIn(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat status {};
   if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   std::array<char, 128> text{};
-  const ssize_t count = system::RetryOnInterrupt([&] { return pread(file.Get(), text.data(), text.size(), 0); });
+  const ssize_t count = system::ReadUpTo(file.Get(), text.data(), text.size(), 0);
   return count > 0 && std::string_view(text.data(), static_cast<std::size_t>(count)) == words + "\n";
 }
 

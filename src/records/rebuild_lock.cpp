@@ -26,16 +26,6 @@ namespace {
 // A lock file replaced this often while it is being locked is given up on.
 constexpr int MostReopenings = 100;
 
-flock WholeFileWriteLock() {
-  flock lock{};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however long the file grows
-  lock.l_pid = 0;  // required for open-file-description locks
-  return lock;
-}
-
 // A failure at the lock file that is neither another run holding the lock
 // nor a lock file that cannot be trusted: said as itself.
 [[noreturn]] void LockFileFailed(int dataDirectory, int error) {
@@ -59,9 +49,8 @@ OpenedLockFile Busy() { return {system::FileHandle(), true, true}; }
 // just now (EEXIST). Any other failure ends the run.
 system::FileHandle CreateLockFile(int dataDirectory, const struct stat& registerStatus) {
   const std::string name(LockFileName);
-  system::FileHandle file(system::RetryOnInterrupt([&] {
-    return openat(dataDirectory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  }));
+  system::FileHandle file(
+      system::OpenIn(dataDirectory, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.IsOpen()) {
     if (errno == EEXIST) return file;
     LockFileFailed(dataDirectory, errno);
@@ -131,8 +120,7 @@ OpenedLockFile OpenLockFile(int dataDirectory, const struct stat& registerStatus
 enum class LockTry { Had, HeldByAnother, NotLockable };
 
 LockTry TryLock(int fd, int dataDirectory) {
-  flock lock = WholeFileWriteLock();
-  if (system::RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return LockTry::Had;
+  if (system::TryLockWholeFile(fd)) return LockTry::Had;
   const int error = errno;
   if (error == EAGAIN || error == EACCES) return LockTry::HeldByAnother;
   // A file system that keeps no such locks: the lock file cannot serve.

@@ -26,24 +26,10 @@ constexpr off_t MarkSearchLength = 128;
 
 [[noreturn]] void WriteFailed(const system::NamedFile& file, int error) { throw file.Error(ErrorCode::DiskWrite, error); }
 
-// Reads up to `length` bytes at `offset` into `into`, fewer only where the
-// file ends first; returns how many it read.
-std::size_t ReadUpTo(const system::NamedFile& file, char* into, std::size_t length, off_t offset) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t count =
-        system::RetryOnInterrupt([&] { return pread(file.fd, into + done, length - done, offset); });
-    if (count < 0) throw file.Error(ErrorCode::DiskRead, errno);
-    if (count == 0) break;
-    done += static_cast<std::size_t>(count);
-    offset += count;
-  }
-  return done;
-}
-
 // Reads exactly `length` bytes at `offset` into `into`.
 void ReadAt(const system::NamedFile& file, char* into, std::size_t length, off_t offset) {
-  if (ReadUpTo(file, into, length, offset) != length) throw file.Error(ErrorCode::DiskRead, EIO);
+  const ssize_t count = system::ReadUpTo(file.fd, into, length, offset);
+  if (count != static_cast<ssize_t>(length)) throw file.Error(ErrorCode::DiskRead, count < 0 ? errno : EIO);
 }
 
 // The end of the data as it looks now: its length and its last bytes (at most
@@ -64,7 +50,9 @@ DataEnd LookAtTheEnd(const system::NamedFile& file) {
     end.length = system::StatusOf(file).st_size;
     end.tailStart = std::max<off_t>(0, end.length - MarkSearchLength);
     end.tailLength = static_cast<std::size_t>(end.length - end.tailStart);
-    if (ReadUpTo(file, end.tail.data(), end.tailLength, end.tailStart) == end.tailLength) return end;
+    const ssize_t count = system::ReadUpTo(file.fd, end.tail.data(), end.tailLength, end.tailStart);
+    if (count < 0) throw file.Error(ErrorCode::DiskRead, errno);
+    if (static_cast<std::size_t>(count) == end.tailLength) return end;
     // Shorter than it was a moment ago: another run has just cut it at a
     // DOS end mark. Looked at again as it is now.
   }

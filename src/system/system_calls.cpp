@@ -69,6 +69,37 @@ bool DescriptorsLeft(int count) {
   return left;
 }
 
+int OpenIn(int folder, const std::string& name, int flags, mode_t mode) {
+  return RetryOnInterrupt([&] { return openat(folder, name.c_str(), flags, mode); });
+}
+
+ssize_t ReadUpTo(int fd, char* into, std::size_t length, off_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t count = RetryOnInterrupt([&] { return pread(fd, into + done, length - done, offset); });
+    if (count < 0) return -1;
+    if (count == 0) break;
+    done += static_cast<std::size_t>(count);
+    offset += count;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool TryLockWholeFile(int fd) {
+  flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however long the file grows
+  lock.l_pid = 0;  // required for open-file-description locks
+  return RetryOnInterrupt([&] { return fcntl(fd, F_OFD_SETLK, &lock); }) == 0;
+}
+
+bool MakeNonBlockingAndPrivate(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
 bool SyncToDisk(int fd) {
   return RetryOnInterrupt([fd] { return fsync(fd); }) == 0;
 }

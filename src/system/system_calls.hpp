@@ -50,6 +50,23 @@ bool NamesIn(FileHandle folder, std::vector<std::string>& names);
 // files leaves room for them); they are tried for and given back at once.
 bool DescriptorsLeft(int count);
 
+// Opens `name` in the folder open as `folder` (AT_FDCWD: the current one),
+// retried when a signal interrupts it; the new descriptor, or -1 with errno
+// set.
+int OpenIn(int folder, const std::string& name, int flags, mode_t mode = 0);
+
+// Reads up to `length` bytes at `offset` into `into`, fewer only where the
+// file ends first; how many it read, or -1 with errno set.
+ssize_t ReadUpTo(int fd, char* into, std::size_t length, off_t offset);
+
+// Takes a write lock on the whole file open as `fd` without waiting (an open
+// file description lock). False, with errno set, when it cannot be had now.
+bool TryLockWholeFile(int fd);
+
+// Makes the descriptor non-blocking and closed on exec. False, with errno
+// set, when it cannot be (or is not open).
+bool MakeNonBlockingAndPrivate(int fd);
+
 // Flushes the file (or folder) open as `fd` to the disk. False, with errno
 // set, when that fails.
 bool SyncToDisk(int fd);

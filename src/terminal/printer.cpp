@@ -85,8 +85,7 @@ void Printer::Open() {
       folder = std::move(lookup.found);
     }
     const int at = folder ? folder->file.Get() : AT_FDCWD;
-    fd = system::RetryOnInterrupt(
-        [&] { return openat(at, name.c_str(), PrinterFlags | O_CREAT | O_NOFOLLOW, 0666); });
+    fd = system::OpenIn(at, name, PrinterFlags | O_CREAT | O_NOFOLLOW, 0666);
     // ELOOP for a link as a rule; a sticky folder may refuse with EACCES.
     if (fd < 0 && (errno == ELOOP || errno == EACCES)) {
       const int error = errno;

@@ -19,10 +19,7 @@ WaitBeacon WaitBeacon::FromEnvironment() {
   const int flags = fcntl(static_cast<int>(fd), F_GETFL);
   if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return {};
   // Never a wait of its own, and nothing a child would inherit.
-  if (fcntl(static_cast<int>(fd), F_SETFL, flags | O_NONBLOCK) != 0 ||
-      fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) {
-    return {};
-  }
+  if (!system::MakeNonBlockingAndPrivate(static_cast<int>(fd))) return {};
   return WaitBeacon(static_cast<int>(fd));
 }
 
