@@ -63,10 +63,13 @@ TEST(SmallWindow, NoticeUntilResizedThenTheScreenComesBackAndTheRunGoesOn) {
     ASSERT_TRUE(pty.WaitUntilWaiting());
     EXPECT_EQ(pty.Screen().Text(c.titleColumn, c.noticeRow, titleLength), c.title);
 
+    const unsigned long long atNotice = pty.WrittenAtLastWait();
     pty.Resize(24, 80);  // row 25 is never written, so 24 rows are enough
-    // The repaint follows the signal; nothing typed tells when it is done.
+    // The repaint follows the signal; nothing typed tells when it is done,
+    // but the key wait the program goes back to after it does.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pty.Screen().Text(13, 2, 8) != "MERVALOZ" && std::chrono::steady_clock::now() < deadline) {
+    while ((pty.WrittenAtLastWait() <= atNotice || pty.LastWaitTold() == 'D') &&
+           std::chrono::steady_clock::now() < deadline) {
       ASSERT_TRUE(pty.WaitUntilWaiting());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

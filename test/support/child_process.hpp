@@ -63,6 +63,8 @@ class PtySession {
   // The kind of the last wait told: 'L' a line, 'K' a key, 'D' a device or
   // the output (wait_beacon.hpp); 0 before any.
   [[nodiscard]] char LastWaitTold() const { return kindAtWait_; }
+  // How many bytes the program had written when it began the last wait told.
+  [[nodiscard]] unsigned long long WrittenAtLastWait() const { return writtenAtWait_; }
   // Sends bytes as typed keys, for the program.
   void Type(std::string_view keys);
   // Sends a line for the tiny shell (while the program is stopped).
