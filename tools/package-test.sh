@@ -25,8 +25,11 @@ root=$(pwd)
 tools/ensure-packages.sh deb package-test
 work=$(mktemp -d)
 installed_by_us=no
+# dpkg itself gives up at once when another install holds its lock; apt
+# waits for it.
+purge() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 purge -y mvz >/dev/null; }
 cleanup() {
-  [ "$installed_by_us" = yes ] && dpkg --purge mvz >/dev/null
+  [ "$installed_by_us" = yes ] && purge
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -300,13 +303,13 @@ if [ "$installed_by_us" = yes ]; then
   autopkgtest "$deb" "$work/source" -- null >"$work/autopkgtest.log" 2>&1 ||
     { cat "$work/autopkgtest.log" >&2; fail "autopkgtest failed"; }
   grep -E '^[a-z-]+ +(PASS|FAIL|SKIP)' "$work/autopkgtest.log" | sort -u | sed 's/^/autopkgtest: /'
-  dpkg --purge mvz >/dev/null
+  purge
   installed_by_us=no
   # Every file of the package, and its folders of its own, are gone.
   left=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print substr($6, 2)}' |
     while read -r path; do [ -e "$path" ] && echo "$path"; done || true)
   if [ -e /usr/share/doc/mvz ]; then left="$left /usr/share/doc/mvz"; fi
-  [ -z "$left" ] || fail "dpkg --purge left: $left"
+  [ -z "$left" ] || fail "the purge left: $left"
   echo "purged: nothing of the package is left"
 fi
 echo "package test passed: $(basename "$deb") ($( [ "$program" = /usr/games/mvz ] && echo installed with dpkg || echo unpacked))"
