@@ -44,6 +44,9 @@ void Console::WriteText(std::string_view text) {
 void Console::PutText(std::string_view text, int lastColumn) {
   CharacterBreaks breaks;
   for (std::size_t i = 0; i < text.size();) {
+    // The quiz's own texts are ASCII, written a run at a time.
+    i += screen_.PutAscii(text.substr(i), lastColumn);
+    if (i == text.size()) return;
     // Names may hold UTF-8: each character in the cells it takes, its marks
     // with it, "?" for what is not one or cannot be shown.
     const Utf8Character c = DecodeCharacter(text.substr(i), set_);

@@ -5,7 +5,9 @@
 namespace mvz::terminal {
 
 void Screen::Clear() {
-  for (auto& row : cells_) row.fill(Cell{});
+  // One copy of a blank screen: the quiz clears it before most screens.
+  static constexpr Cells Blank{};
+  cells_ = Blank;
   TouchAll();
   cursor_ = Position{};
 }
@@ -19,6 +21,17 @@ void Screen::Put(char32_t character) {
   BreakHalves(cursor_);
   CellAt(cursor_) = Cell{character, colour_};
   Advance();
+}
+
+std::size_t Screen::PutAscii(std::string_view text, int lastColumn) {
+  std::size_t written = 0;
+  for (; written < text.size() && cursor_.column <= lastColumn; ++written) {
+    const auto byte = static_cast<unsigned char>(text[written]);
+    const bool lastOfText = written + 1 == text.size();
+    if (byte >= 0x80 || (!lastOfText && static_cast<unsigned char>(text[written + 1]) >= 0x80)) break;
+    Put(byte >= 0x20 && byte < 0x7F ? char32_t{byte} : U' ');
+  }
+  return written;
 }
 
 bool Screen::PutWide(char32_t character) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "mvz/colour.hpp"
 
@@ -54,6 +55,11 @@ class Screen {
   // Writing over half of a two-cell character blanks its other half, as
   // terminals do.
   void Put(char32_t character);
+  // Writes the leading ASCII bytes of `text` as Put does, up to column
+  // `lastColumn` of the cursor's row, stopping before a byte that is not
+  // ASCII and before the ASCII byte just ahead of one (a mark may join it).
+  // A control byte shows as a blank. Returns how many bytes it wrote.
+  std::size_t PutAscii(std::string_view text, int lastColumn);
   // A two-cell character. It does not fit in column 80, which is blanked
   // first, as terminals do, and it goes to the next row: true then.
   bool PutWide(char32_t character);
@@ -94,7 +100,8 @@ class Screen {
     return cells_[static_cast<std::size_t>(p.row - 1)][static_cast<std::size_t>(p.column - 1)];
   }
 
-  std::array<std::array<Cell, ScreenColumns>, ScreenRows> cells_{};
+  using Cells = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
+  Cells cells_{};
   Position cursor_{};
   Colour colour_ = Colour::LightGrey;
   std::uint64_t scrolls_ = 0;
