@@ -66,12 +66,9 @@ std::int64_t LoadRanking(Ranking& ranking, const StopCheck& stop) {
 
 void PrepareToRecord(Ranking& ranking) {
   Ranking::State& state = StateOf(ranking);
-  const engine::Options options = engine::Options::ForThisMachine();
   const system::FoundFile register_ = FindDataFile(state.dataDirectory, RegisterFileName);
   const off_t longest = std::max(register_.status.st_size, state.place.found.st_size);
-  if (options.threads > 1 && longest > options.RangeSizeFor(longest)) {
-    state.Engine().GetReady();
-  }
+  if (engine::Engine::SharesPassesOver(longest)) state.Engine().GetReady();
 }
 
 std::vector<system::FileIdentity> DataFileIdentities(const Ranking& ranking) {

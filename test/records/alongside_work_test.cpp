@@ -17,6 +17,7 @@
 
 #include "data_directory.hpp"
 #include "engine/engine.hpp"
+#include "engine/options.hpp"
 #include "mvz/run_error.hpp"
 #include "system/file_handle.hpp"
 

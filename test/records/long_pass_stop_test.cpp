@@ -11,6 +11,7 @@
 
 #include "data_directory.hpp"
 #include "engine/engine.hpp"
+#include "engine/options.hpp"
 #include "reading_comparison.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records_testing.hpp"

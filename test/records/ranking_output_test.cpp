@@ -25,6 +25,7 @@
 
 #include "data_directory.hpp"
 #include "engine/engine.hpp"
+#include "engine/options.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records/ranking_place.hpp"
 #include "records_testing.hpp"

@@ -13,6 +13,11 @@
 
 #include "data_directory.hpp"
 #include "engine/engine.hpp"
+#include "engine/options.hpp"
+#include "engine/ranking_summary.hpp"
+#include "engine/register_counts.hpp"
+#include "engine/windows.hpp"
+#include "engine/worker_pool.hpp"
 #include "mvz/run_error.hpp"
 #include "reference_records.hpp"
 #include "system/file_handle.hpp"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <variant>
 
+#include "engine/engine.hpp"
 #include "engine/options.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
@@ -19,12 +20,7 @@
 
 namespace mvz::records::engine {
 
-struct RankingSummary {
-  std::optional<std::int64_t> rankPosition;  // when a total was given
-  // The count, or the run-time error 106 of a malformed word met before it
-  // was found (the rank position, found before that word, still stands).
-  std::variant<std::int64_t, RunError> candidateCount;
-};
+// RankingSummary: engine.hpp.
 
 // Reads the ranking open as `file` only as far as the answers need: the
 // rank position of `total` (when given) and the count. A malformed position

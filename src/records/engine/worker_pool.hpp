@@ -15,14 +15,12 @@
 #include <optional>
 #include <vector>
 
+#include "engine/engine.hpp"
 #include "engine/thread_placement.hpp"
 
 namespace mvz::records::engine {
 
-// Work the calling thread of a pass does before it takes its share of the
-// pass, while the pool's threads begin it; its failure ends the pass and is
-// the one reported.
-using Alongside = std::function<void()>;
+// Alongside, the work the calling thread does first: engine.hpp.
 
 class WorkerPool {
  public:
