@@ -1,13 +1,13 @@
 // The ranking from start-up to the rank position and the count of candidates.
-#include "records/ranking.hpp"
+#include "mvz/records/ranking.hpp"
 
 #include <fcntl.h>
 
 #include <algorithm>
 
+#include "mvz/records/register.hpp"
 #include "records/data_files.hpp"
 #include "records/ranking_state.hpp"
-#include "records/register.hpp"
 
 namespace mvz::records {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/engine.hpp"
+#include "mvz/engine/engine.hpp"
 
 #include <sys/stat.h>
 

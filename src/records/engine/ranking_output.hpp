@@ -4,18 +4,20 @@
 // in any order, and one writer hands the buffers on in order.
 #pragma once
 
+#include "inside.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.hpp"
 #include "engine/options.hpp"
 #include "engine/register_counts.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 

@@ -6,17 +6,19 @@
 // is -1 (a ranking without one ends at its end: one past its last entry).
 #pragma once
 
+#include "inside.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <variant>
 
-#include "engine/engine.hpp"
 #include "engine/options.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
-#include "mvz/run_error.hpp"
-#include "system/file_error.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 

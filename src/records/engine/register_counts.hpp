@@ -3,15 +3,17 @@
 // as the register. Several threads count disjoint ranges of the file at once.
 #pragma once
 
+#include "inside.hpp"
+
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine.hpp"
 #include "engine/options.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
-#include "system/file_error.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 

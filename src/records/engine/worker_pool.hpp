@@ -5,6 +5,8 @@
 // program's handlers run on its one main thread.
 #pragma once
 
+#include "inside.hpp"
+
 #include <pthread.h>
 
 #include <condition_variable>
@@ -15,8 +17,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/engine.hpp"
 #include "engine/thread_placement.hpp"
+#include "mvz/engine/engine.hpp"
 
 namespace mvz::records::engine {
 

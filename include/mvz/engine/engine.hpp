@@ -16,9 +16,9 @@
 #include <variant>
 #include <vector>
 
-#include "mvz/run_error.hpp"
-#include "system/file_error.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 
