@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "flow/program.hpp"
-#include "mvz/run_error.hpp"
-#include "terminal/printer.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/printer.hpp"
 #include "terminal/script_input.hpp"
 
 namespace {

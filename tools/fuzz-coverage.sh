@@ -83,12 +83,13 @@ fi
 
 # From the lcov records: SF names a file, DA:line,count one line of it. Each
 # record is printed as "which file line reached" with the file named by its
-# place under src/.
+# place under src/ or include/.
 lines_of() {  # which, lcov
   awk -v which="$1" '
     /^SF:/ {
       file = substr($0, 4)
-      sub(/.*\/layers\/[a-z_]+(-public)?\//, "src/", file)
+      sub(/.*\/layers\/[a-z_]+-public\//, "include/", file)
+      sub(/.*\/layers\/[a-z_]+\//, "src/", file)
       sub(/^src\/engine\//, "src/records/engine/", file)
       sub(/.*\/src\//, "src/", file)
       sub(/.*\/include\//, "include/", file)

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "terminal/pieces.hpp"
+#include "mvz/terminal/pieces.hpp"
 
 namespace mvz::flow {
 

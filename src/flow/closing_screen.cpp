@@ -3,8 +3,8 @@
 
 #include "flow/brasil.hpp"
 #include "flow/program.hpp"
-#include "mvz/translation.hpp"
-#include "terminal/pieces.hpp"
+#include "mvz/system/translation.hpp"
+#include "mvz/terminal/pieces.hpp"
 
 namespace mvz::flow {
 namespace {

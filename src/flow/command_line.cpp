@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
-#include "records/ranking.hpp"
-#include "records/register.hpp"
-#include "system/file_error.hpp"
-#include "system/file_handle.hpp"
-#include "system/message_bytes.hpp"
-#include "system/system_calls.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/records/register.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/message_bytes.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/system_calls.hpp"
+#include "mvz/system/translation.hpp"
 
 #ifndef MVZ_VERSION
 #error "MVZ_VERSION must be defined by the build"

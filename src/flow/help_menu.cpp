@@ -3,7 +3,7 @@
 #include <array>
 
 #include "flow/program.hpp"
-#include "terminal/pieces.hpp"
+#include "mvz/terminal/pieces.hpp"
 
 namespace mvz::flow {
 namespace {

@@ -13,14 +13,14 @@
 
 #include "flow/command_line.hpp"
 #include "flow/program.hpp"
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
-#include "system/standard_descriptors.hpp"
-#include "terminal/character_set.hpp"
-#include "terminal/fresh_line.hpp"
-#include "terminal/terminal_session.hpp"
-#include "terminal/terminal_traits.hpp"
-#include "terminal/wait_beacon.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/standard_descriptors.hpp"
+#include "mvz/system/translation.hpp"
+#include "mvz/terminal/character_set.hpp"
+#include "mvz/terminal/fresh_line.hpp"
+#include "mvz/terminal/terminal_session.hpp"
+#include "mvz/terminal/terminal_traits.hpp"
+#include "mvz/terminal/wait_beacon.hpp"
 
 int main(int argc, char** argv) {
   using namespace mvz;

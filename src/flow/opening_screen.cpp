@@ -1,9 +1,9 @@
 // The opening screen: title, maker, the three choices and the prompt.
 #include <array>
 
-#include "flow/program.hpp"
 #include "flow/brasil.hpp"
-#include "terminal/pieces.hpp"
+#include "flow/program.hpp"
+#include "mvz/terminal/pieces.hpp"
 
 namespace mvz::flow {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/run_error.hpp"
-#include "records/ranking.hpp"
-#include "records/register.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/records/register.hpp"
+#include "mvz/system/run_error.hpp"
 
 namespace mvz::flow {
 

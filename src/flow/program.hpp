@@ -8,12 +8,12 @@
 
 #include <fcntl.h>
 
+#include "mvz/records/ranking.hpp"
+#include "mvz/records/register.hpp"
 #include "mvz/run_state.hpp"
-#include "records/ranking.hpp"
-#include "records/register.hpp"
-#include "terminal/console.hpp"
-#include "terminal/printer.hpp"
-#include "terminal/terminal_traits.hpp"
+#include "mvz/terminal/console.hpp"
+#include "mvz/terminal/printer.hpp"
+#include "mvz/terminal/terminal_traits.hpp"
 
 namespace mvz::flow {
 

@@ -1,14 +1,14 @@
 // The test run: the four sections in their order, then the totals, the
 // register, the result screen and the new ranking.
 #include "flow/program.hpp"
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
-#include "records/ranking.hpp"
-#include "records/register.hpp"
-#include "results/result_screen.hpp"
-#include "results/score_sheet.hpp"
-#include "terminal/slow_wait.hpp"
-#include "tests/sections.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/records/register.hpp"
+#include "mvz/results/result_screen.hpp"
+#include "mvz/results/score_sheet.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/translation.hpp"
+#include "mvz/terminal/slow_wait.hpp"
+#include "mvz/tests/sections.hpp"
 
 namespace mvz::flow {
 namespace {

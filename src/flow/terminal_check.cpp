@@ -4,8 +4,8 @@
 // line that says why, before anything is drawn or opened.
 #include "flow/program.hpp"
 
-#include "mvz/translation.hpp"
-#include "system/message_bytes.hpp"
+#include "mvz/system/message_bytes.hpp"
+#include "mvz/system/translation.hpp"
 
 namespace mvz::flow {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "mvz/translation.hpp"
-#include "system/system_calls.hpp"
+#include "mvz/system/system_calls.hpp"
+#include "mvz/system/translation.hpp"
 
 namespace mvz::records {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <string_view>
 
-#include "mvz/run_error.hpp"
-#include "system/file_error.hpp"
-#include "system/file_handle.hpp"
-#include "system/file_lookup.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/file_lookup.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records {
 

@@ -1,6 +1,6 @@
 // Before a test begins: can this folder record it? A candidate must not
 // answer four sections only to learn that the result cannot be kept.
-#include "records/ranking.hpp"
+#include "mvz/records/ranking.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,16 +10,16 @@
 #include <cstring>
 #include <string>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
+#include "mvz/records/register.hpp"
+#include "mvz/system/file_attributes.hpp"
+#include "mvz/system/file_system_kind.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/system_calls.hpp"
+#include "mvz/system/translation.hpp"
 #include "records/data_files.hpp"
 #include "records/machines_lock.hpp"
 #include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
-#include "records/register.hpp"
-#include "system/file_attributes.hpp"
-#include "system/file_system_kind.hpp"
-#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {

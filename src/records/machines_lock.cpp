@@ -12,16 +12,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
+#include "mvz/records/register.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/held_lock_file.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/server_status.hpp"
+#include "mvz/system/stop_check.hpp"
+#include "mvz/system/system_calls.hpp"
+#include "mvz/system/translation.hpp"
 #include "records/data_files.hpp"
 #include "records/rebuild_lock.hpp"
-#include "records/register.hpp"
-#include "system/file_error.hpp"
-#include "system/held_lock_file.hpp"
-#include "system/server_status.hpp"
-#include "system/stop_check.hpp"
-#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/ranking.hpp"
-#include "system/file_handle.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/system/file_handle.hpp"
 
 namespace mvz::records {
 

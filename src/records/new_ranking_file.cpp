@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "mvz/run_error.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/system_calls.hpp"
 #include "records/data_files.hpp"
-#include "records/ranking.hpp"
 #include "records/ranking_place.hpp"
-#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {

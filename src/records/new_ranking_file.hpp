@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/stop_check.hpp"
 #include "records/ranking_place.hpp"
-#include "system/file_handle.hpp"
-#include "system/stop_check.hpp"
 
 namespace mvz::records {
 

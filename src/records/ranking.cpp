@@ -1,13 +1,13 @@
 // The ranking from start-up to the rank position and the count of candidates.
-#include "records/ranking.hpp"
+#include "mvz/records/ranking.hpp"
 
 #include <fcntl.h>
 
 #include <algorithm>
 
+#include "mvz/records/register.hpp"
 #include "records/data_files.hpp"
 #include "records/ranking_state.hpp"
-#include "records/register.hpp"
 
 namespace mvz::records {
 namespace {
@@ -66,12 +66,9 @@ std::int64_t LoadRanking(Ranking& ranking, const StopCheck& stop) {
 
 void PrepareToRecord(Ranking& ranking) {
   Ranking::State& state = StateOf(ranking);
-  const engine::Options options = engine::Options::ForThisMachine();
   const system::FoundFile register_ = FindDataFile(state.dataDirectory, RegisterFileName);
   const off_t longest = std::max(register_.status.st_size, state.place.found.st_size);
-  if (options.threads > 1 && longest > options.RangeSizeFor(longest)) {
-    state.Engine().GetReady();
-  }
+  if (engine::Engine::SharesPassesOver(longest)) state.Engine().GetReady();
 }
 
 std::vector<system::FileIdentity> DataFileIdentities(const Ranking& ranking) {

@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <string>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/translation.hpp"
 #include "records/data_files.hpp"
-#include "records/ranking.hpp"
 
 namespace mvz::records {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "system/file_handle.hpp"
+#include "mvz/system/file_handle.hpp"
 
 namespace mvz::records {
 

@@ -2,17 +2,17 @@
 // end marker, then the new ranking.
 #include <fcntl.h>
 
-#include "mvz/run_error.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/records/register.hpp"
+#include "mvz/system/cached_pages.hpp"
+#include "mvz/system/file_system_kind.hpp"
+#include "mvz/system/run_error.hpp"
 #include "records/data_files.hpp"
 #include "records/machines_lock.hpp"
 #include "records/new_ranking_file.hpp"
-#include "records/ranking.hpp"
 #include "records/ranking_state.hpp"
 #include "records/rebuild_lock.hpp"
-#include "records/register.hpp"
 #include "records/register_append.hpp"
-#include "system/cached_pages.hpp"
-#include "system/file_system_kind.hpp"
 
 namespace mvz::records {
 namespace {

@@ -8,12 +8,12 @@
 #include <optional>
 #include <variant>
 
-#include "engine/engine.hpp"
-#include "mvz/run_error.hpp"
-#include "records/ranking.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/run_error.hpp"
 #include "records/ranking_place.hpp"
-#include "system/file_error.hpp"
-#include "system/file_handle.hpp"
 
 namespace mvz::records {
 

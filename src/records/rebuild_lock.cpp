@@ -10,15 +10,15 @@
 #include <optional>
 #include <string>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
+#include "mvz/system/data_file_names.hpp"
+#include "mvz/system/file_attributes.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/file_lookup.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/stop_check.hpp"
+#include "mvz/system/system_calls.hpp"
+#include "mvz/system/translation.hpp"
 #include "records/data_files.hpp"
-#include "system/data_file_names.hpp"
-#include "system/file_attributes.hpp"
-#include "system/file_error.hpp"
-#include "system/file_lookup.hpp"
-#include "system/stop_check.hpp"
-#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {

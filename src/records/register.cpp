@@ -1,12 +1,12 @@
 // The register's lines, and the appends the flow asks for.
-#include "records/register.hpp"
+#include "mvz/records/register.hpp"
 
 #include <fcntl.h>
 
+#include "mvz/system/file_system_kind.hpp"
 #include "records/data_files.hpp"
 #include "records/machines_lock.hpp"
 #include "records/register_append.hpp"
-#include "system/file_system_kind.hpp"
 
 namespace mvz::records {
 namespace {

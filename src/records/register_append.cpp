@@ -13,11 +13,11 @@
 #include <string>
 #include <utility>
 
-#include "mvz/run_error.hpp"
+#include "mvz/system/end_of_text.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/system_calls.hpp"
 #include "records/rebuild_lock.hpp"
-#include "system/end_of_text.hpp"
-#include "system/file_error.hpp"
-#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {

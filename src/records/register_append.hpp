@@ -6,11 +6,11 @@
 
 #include <string_view>
 
-#include "records/ranking.hpp"
-#include "records/register.hpp"
-#include "system/file_error.hpp"
-#include "system/file_handle.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/records/register.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "results/score_sheet.hpp"
+#include "mvz/results/score_sheet.hpp"
 #include "results/sheet_writer.hpp"
 
 namespace mvz::results {

@@ -1,10 +1,10 @@
 // The printed report: the score sheet and the verdict on paper.
 #pragma once
 
+#include "mvz/results/result_screen.hpp"
 #include "mvz/run_state.hpp"
-#include "terminal/console.hpp"
-#include "results/result_screen.hpp"
-#include "terminal/printer.hpp"
+#include "mvz/terminal/console.hpp"
+#include "mvz/terminal/printer.hpp"
 
 namespace mvz::results {
 

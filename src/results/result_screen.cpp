@@ -1,9 +1,9 @@
-#include "results/result_screen.hpp"
+#include "mvz/results/result_screen.hpp"
 
 #include <string_view>
 
+#include "mvz/results/score_sheet.hpp"
 #include "results/printed_report.hpp"
-#include "results/score_sheet.hpp"
 #include "results/sheet_writer.hpp"
 
 namespace mvz::results {

@@ -1,4 +1,4 @@
-#include "results/score_sheet.hpp"
+#include "mvz/results/score_sheet.hpp"
 
 #include <cmath>
 

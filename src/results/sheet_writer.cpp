@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "results/score_sheet.hpp"
+#include "mvz/results/score_sheet.hpp"
 #include "results/sheet_lines.hpp"
 
 namespace mvz::results {

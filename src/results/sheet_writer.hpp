@@ -6,8 +6,8 @@
 
 #include "mvz/colour.hpp"
 #include "mvz/run_state.hpp"
-#include "terminal/console.hpp"
-#include "terminal/printer.hpp"
+#include "mvz/terminal/console.hpp"
+#include "mvz/terminal/printer.hpp"
 
 namespace mvz::results {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "results/score_sheet.hpp"
+#include "mvz/results/score_sheet.hpp"
 
 namespace mvz::results {
 namespace {

@@ -1,4 +1,4 @@
-#include "system/cached_pages.hpp"
+#include "mvz/system/cached_pages.hpp"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "system/file_attributes.hpp"
+#include "mvz/system/file_attributes.hpp"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "system/file_handle.hpp"
-#include "system/system_calls.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/system_calls.hpp"
 
 namespace mvz::system {
 

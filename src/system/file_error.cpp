@@ -1,12 +1,12 @@
-#include "system/file_error.hpp"
+#include "mvz/system/file_error.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-#include "mvz/translation.hpp"
-#include "system/data_file_names.hpp"
-#include "system/file_attributes.hpp"
-#include "system/message_bytes.hpp"
+#include "mvz/system/data_file_names.hpp"
+#include "mvz/system/file_attributes.hpp"
+#include "mvz/system/message_bytes.hpp"
+#include "mvz/system/translation.hpp"
 
 namespace mvz::system {
 namespace {

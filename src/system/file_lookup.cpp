@@ -1,4 +1,4 @@
-#include "system/file_lookup.hpp"
+#include "mvz/system/file_lookup.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <deque>
 
-#include "system/system_calls.hpp"
+#include "mvz/system/system_calls.hpp"
 
 namespace mvz::system {
 namespace {

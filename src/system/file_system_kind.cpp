@@ -1,11 +1,11 @@
-#include "system/file_system_kind.hpp"
+#include "mvz/system/file_system_kind.hpp"
 
 #include <fcntl.h>
 #include <sys/statfs.h>
 
 #include <array>
 
-#include "system/system_calls.hpp"
+#include "mvz/system/system_calls.hpp"
 
 namespace mvz::system {
 namespace {

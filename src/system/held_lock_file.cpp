@@ -1,4 +1,4 @@
-#include "system/held_lock_file.hpp"
+#include "mvz/system/held_lock_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "system/message_bytes.hpp"
+#include "mvz/system/message_bytes.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 
-#include "mvz/translation.hpp"
+#include "mvz/system/translation.hpp"
 
 namespace mvz::system {
 

@@ -1,5 +1,5 @@
 // Run-time errors: where they come from and how their message reads.
-#include "mvz/run_error.hpp"
+#include "mvz/system/run_error.hpp"
 
 #include <array>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "mvz/translation.hpp"
+#include "mvz/system/translation.hpp"
 
 namespace mvz {
 

@@ -1,9 +1,9 @@
-#include "system/server_status.hpp"
+#include "mvz/system/server_status.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "system/system_calls.hpp"
+#include "mvz/system/system_calls.hpp"
 
 namespace mvz::system {
 

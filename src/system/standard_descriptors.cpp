@@ -1,4 +1,4 @@
-#include "system/standard_descriptors.hpp"
+#include "mvz/system/standard_descriptors.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

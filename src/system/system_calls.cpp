@@ -1,4 +1,4 @@
-#include "system/system_calls.hpp"
+#include "mvz/system/system_calls.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

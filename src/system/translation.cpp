@@ -1,5 +1,5 @@
 // The catalogues of the program's messages, read through gettext.
-#include "mvz/translation.hpp"
+#include "mvz/system/translation.hpp"
 
 #include <libintl.h>
 #include <unistd.h>

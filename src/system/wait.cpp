@@ -1,4 +1,4 @@
-#include "system/wait.hpp"
+#include "mvz/system/wait.hpp"
 
 #include <poll.h>
 

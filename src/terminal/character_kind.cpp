@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "terminal/utf8.hpp"
+#include "mvz/terminal/utf8.hpp"
 
 namespace mvz::terminal {
 

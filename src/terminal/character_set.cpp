@@ -1,4 +1,4 @@
-#include "terminal/character_set.hpp"
+#include "mvz/terminal/character_set.hpp"
 
 #include <langinfo.h>
 

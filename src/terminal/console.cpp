@@ -1,17 +1,17 @@
-#include "terminal/console.hpp"
+#include "mvz/terminal/console.hpp"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
-#include "system/deadline.hpp"
-#include "system/number_syntax.hpp"
-#include "system/wait.hpp"
+#include "mvz/system/deadline.hpp"
+#include "mvz/system/number_syntax.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/translation.hpp"
+#include "mvz/system/wait.hpp"
+#include "mvz/terminal/fresh_line.hpp"
+#include "mvz/terminal/utf8.hpp"
 #include "terminal/character_kind.hpp"
-#include "terminal/fresh_line.hpp"
 #include "terminal/line_editor.hpp"
-#include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
 

@@ -1,4 +1,4 @@
-#include "terminal/fresh_line.hpp"
+#include "mvz/terminal/fresh_line.hpp"
 
 #include <unistd.h>
 

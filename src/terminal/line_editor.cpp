@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "mvz/terminal/utf8.hpp"
 #include "terminal/character_kind.hpp"
-#include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
 

@@ -2,7 +2,7 @@
 // typed. Fed one key at a time, so tests can drive it without a terminal.
 #pragma once
 
-#include "terminal/character_set.hpp"
+#include "mvz/terminal/character_set.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "mvz/terminal/key_decoder.hpp"
+#include "mvz/terminal/screen.hpp"
 #include "terminal/character_kind.hpp"
-#include "terminal/key_decoder.hpp"
-#include "terminal/screen.hpp"
 
 namespace mvz::terminal {
 

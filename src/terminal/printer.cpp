@@ -1,4 +1,4 @@
-#include "terminal/printer.hpp"
+#include "mvz/terminal/printer.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
-#include "system/message_bytes.hpp"
-#include "system/wait.hpp"
-#include "system/system_calls.hpp"
-#include "terminal/slow_wait.hpp"
+#include "mvz/system/message_bytes.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/system_calls.hpp"
+#include "mvz/system/translation.hpp"
+#include "mvz/system/wait.hpp"
+#include "mvz/terminal/slow_wait.hpp"
 
 namespace mvz::terminal {
 namespace {

@@ -1,8 +1,8 @@
-#include "terminal/renderer.hpp"
+#include "mvz/terminal/renderer.hpp"
 
+#include "mvz/terminal/screen_clearing.hpp"
+#include "mvz/terminal/utf8.hpp"
 #include "terminal/ansi.hpp"
-#include "terminal/screen_clearing.hpp"
-#include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
 namespace {

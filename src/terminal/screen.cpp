@@ -1,4 +1,4 @@
-#include "terminal/screen.hpp"
+#include "mvz/terminal/screen.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "terminal/screen_clearing.hpp"
+#include "mvz/terminal/screen_clearing.hpp"
 
 #include <algorithm>
 
+#include "mvz/terminal/screen.hpp"
 #include "terminal/ansi.hpp"
-#include "terminal/screen.hpp"
 
 namespace mvz::terminal {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "system/end_of_text.hpp"
+#include "mvz/system/end_of_text.hpp"
 
 namespace mvz::terminal {
 

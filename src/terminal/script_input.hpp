@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/console.hpp"
+#include "mvz/terminal/console.hpp"
 
 namespace mvz::terminal {
 

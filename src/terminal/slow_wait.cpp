@@ -1,4 +1,4 @@
-#include "terminal/slow_wait.hpp"
+#include "mvz/terminal/slow_wait.hpp"
 
 
 namespace mvz::terminal {

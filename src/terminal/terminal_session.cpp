@@ -1,4 +1,4 @@
-#include "terminal/terminal_session.hpp"
+#include "mvz/terminal/terminal_session.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,14 +18,14 @@
 #include <string>
 #include <utility>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
+#include "mvz/system/deadline.hpp"
+#include "mvz/system/end_of_text.hpp"
+#include "mvz/system/held_lock_file.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/system_calls.hpp"
+#include "mvz/system/translation.hpp"
+#include "mvz/system/wait.hpp"
 #include "terminal/ansi.hpp"
-#include "system/end_of_text.hpp"
-#include "system/deadline.hpp"
-#include "system/held_lock_file.hpp"
-#include "system/wait.hpp"
-#include "system/system_calls.hpp"
 
 namespace mvz::terminal {
 namespace {

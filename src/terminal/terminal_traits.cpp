@@ -1,4 +1,4 @@
-#include "terminal/terminal_traits.hpp"
+#include "mvz/terminal/terminal_traits.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "terminal/utf8.hpp"
+#include "mvz/terminal/utf8.hpp"
 
 #include "terminal/character_kind.hpp"
 

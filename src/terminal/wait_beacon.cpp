@@ -1,4 +1,4 @@
-#include "terminal/wait_beacon.hpp"
+#include "mvz/terminal/wait_beacon.hpp"
 
 #include <fcntl.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "system/system_calls.hpp"
+#include "mvz/system/system_calls.hpp"
 
 namespace mvz::terminal {
 

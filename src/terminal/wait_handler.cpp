@@ -5,9 +5,9 @@
 
 #include <exception>
 
-#include "mvz/run_error.hpp"
-#include "mvz/translation.hpp"
-#include "terminal/console.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/translation.hpp"
+#include "mvz/terminal/console.hpp"
 
 namespace mvz::terminal {
 namespace {

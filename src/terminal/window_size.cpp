@@ -1,4 +1,4 @@
-#include "terminal/window_size.hpp"
+#include "mvz/terminal/window_size.hpp"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-#include "mvz/translation.hpp"
+#include "mvz/system/translation.hpp"
 #include "terminal/ansi.hpp"
 
 namespace mvz::terminal {

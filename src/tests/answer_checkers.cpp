@@ -1,6 +1,6 @@
 #include "tests/answer_checkers.hpp"
 
-#include "terminal/utf8.hpp"
+#include "mvz/terminal/utf8.hpp"
 
 namespace mvz::battery {
 

@@ -11,7 +11,7 @@
 
 #include "mvz/colour.hpp"
 #include "mvz/run_state.hpp"
-#include "terminal/console.hpp"
+#include "mvz/terminal/console.hpp"
 
 namespace mvz::battery {
 

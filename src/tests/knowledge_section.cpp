@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "mvz/terminal/pieces.hpp"
+#include "mvz/tests/sections.hpp"
 #include "tests/answer_checkers.hpp"
 #include "tests/section_title.hpp"
-#include "tests/sections.hpp"
 #include "tests/text_checks.hpp"
-#include "terminal/pieces.hpp"
 
 namespace mvz::battery {
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "mvz/terminal/pieces.hpp"
+#include "mvz/tests/sections.hpp"
 #include "tests/answer_checkers.hpp"
 #include "tests/section_title.hpp"
-#include "tests/sections.hpp"
 #include "tests/text_checks.hpp"
-#include "terminal/pieces.hpp"
 
 namespace mvz::battery {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "mvz/run_error.hpp"
 #include "mvz/run_state.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/tests/sections.hpp"
 #include "scripted_console.hpp"
-#include "tests/sections.hpp"
 
 namespace mvz::battery::testing {
 

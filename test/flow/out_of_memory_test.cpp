@@ -10,8 +10,8 @@
 #include "answer_scripts.hpp"
 #include "data_directory.hpp"
 #include "flow/program.hpp"
+#include "mvz/terminal/printer.hpp"
 #include "scripted_console.hpp"
-#include "terminal/printer.hpp"
 #include "terminal/script_input.hpp"
 
 namespace mvz::testing {

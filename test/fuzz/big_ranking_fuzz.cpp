@@ -18,7 +18,7 @@
 #include "engine/register_counts.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
-#include "mvz/run_error.hpp"
+#include "mvz/system/run_error.hpp"
 #include "records/data_files.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records/ranking_place.hpp"

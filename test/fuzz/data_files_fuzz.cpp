@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "data_directory.hpp"
-#include "engine/engine.hpp"
-#include "mvz/run_error.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/system/run_error.hpp"
 #include "reading_comparison.hpp"
 #include "records/data_files.hpp"
 #include "records/new_ranking_file.hpp"
-#include "records/ranking.hpp"
 #include "records/ranking_place.hpp"
 #include "reference_records.hpp"
 

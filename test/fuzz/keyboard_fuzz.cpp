@@ -10,14 +10,14 @@
 #include <string_view>
 
 #include "data_directory.hpp"
-#include "engine/engine.hpp"
 #include "flow/program.hpp"
-#include "mvz/run_error.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/console.hpp"
+#include "mvz/terminal/printer.hpp"
 #include "records/data_files.hpp"
-#include "records/ranking.hpp"
 #include "scripted_console.hpp"
-#include "terminal/console.hpp"
-#include "terminal/printer.hpp"
 #include "terminal/script_input.hpp"
 
 namespace {

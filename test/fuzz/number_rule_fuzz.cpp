@@ -10,11 +10,11 @@
 #include <string>
 
 #include "data_directory.hpp"
-#include "engine/engine.hpp"
-#include "mvz/run_error.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/number_syntax.hpp"
+#include "mvz/system/run_error.hpp"
 #include "scripted_console.hpp"
-#include "system/file_handle.hpp"
-#include "system/number_syntax.hpp"
 
 namespace {
 

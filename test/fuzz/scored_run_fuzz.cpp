@@ -18,11 +18,11 @@
 
 #include "data_directory.hpp"
 #include "flow/program.hpp"
-#include "mvz/run_error.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/console.hpp"
+#include "mvz/terminal/printer.hpp"
 #include "reference_records.hpp"
 #include "scripted_console.hpp"
-#include "terminal/console.hpp"
-#include "terminal/printer.hpp"
 #include "terminal/script_input.hpp"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/key_decoder.hpp"
+#include "mvz/terminal/key_decoder.hpp"
+#include "mvz/terminal/screen.hpp"
 #include "terminal/line_editor.hpp"
-#include "terminal/screen.hpp"
 
 namespace {
 

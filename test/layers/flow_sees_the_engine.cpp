@@ -1,3 +1,3 @@
 // Built as the flow is: the records' engine is theirs alone, so this must
 // not build.
-#include "engine/engine.hpp"
+#include "mvz/engine/engine.hpp"

@@ -1,3 +1,3 @@
 // Built as the flow is: the two headers the records show it.
-#include "records/ranking.hpp"
-#include "records/register.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/records/register.hpp"

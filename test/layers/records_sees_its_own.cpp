@@ -1,5 +1,5 @@
 // Built as the records are: their own headers, the engine's door and the
 // platform's build.
-#include "engine/engine.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_handle.hpp"
 #include "records/ranking_state.hpp"
-#include "system/file_handle.hpp"

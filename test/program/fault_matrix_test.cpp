@@ -15,8 +15,8 @@
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
 #include "data_directory.hpp"
-#include "terminal/printer.hpp"
-#include "mvz/run_error.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/printer.hpp"
 
 namespace mvz::testing {
 namespace {

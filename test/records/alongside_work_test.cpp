@@ -16,9 +16,10 @@
 #include <thread>
 
 #include "data_directory.hpp"
-#include "engine/engine.hpp"
-#include "mvz/run_error.hpp"
-#include "system/file_handle.hpp"
+#include "engine/options.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/run_error.hpp"
 
 namespace mvz::records::engine {
 namespace {

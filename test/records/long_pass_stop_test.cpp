@@ -10,7 +10,8 @@
 #include <string>
 
 #include "data_directory.hpp"
-#include "engine/engine.hpp"
+#include "engine/options.hpp"
+#include "mvz/engine/engine.hpp"
 #include "reading_comparison.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records_testing.hpp"

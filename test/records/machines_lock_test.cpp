@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data_directory.hpp"
-#include "system/held_lock_file.hpp"
+#include "mvz/system/held_lock_file.hpp"
 
 namespace mvz::records {
 namespace {

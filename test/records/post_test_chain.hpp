@@ -8,10 +8,10 @@
 #include <string>
 
 #include "flow/program.hpp"
-#include "mvz/run_error.hpp"
-#include "results/score_sheet.hpp"
+#include "mvz/results/score_sheet.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/printer.hpp"
 #include "scripted_console.hpp"
-#include "terminal/printer.hpp"
 
 namespace mvz::testing {
 

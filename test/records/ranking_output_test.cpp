@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "data_directory.hpp"
-#include "engine/engine.hpp"
+#include "engine/options.hpp"
+#include "mvz/engine/engine.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records/ranking_place.hpp"
 #include "records_testing.hpp"

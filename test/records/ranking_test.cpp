@@ -1,7 +1,7 @@
 // The ranking as the program reads and rebuilds it: the rank position and
 // the count read from the file, once while the file stays the same, and the
 // new ranking written from the register's totals.
-#include "records/ranking.hpp"
+#include "mvz/records/ranking.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "data_directory.hpp"
-#include "engine/engine.hpp"
+#include "mvz/engine/engine.hpp"
 #include "records/new_ranking_file.hpp"
 #include "records/ranking_place.hpp"
 #include "records_testing.hpp"

@@ -12,10 +12,15 @@
 #include <vector>
 
 #include "data_directory.hpp"
-#include "engine/engine.hpp"
-#include "mvz/run_error.hpp"
+#include "engine/options.hpp"
+#include "engine/ranking_summary.hpp"
+#include "engine/register_counts.hpp"
+#include "engine/windows.hpp"
+#include "engine/worker_pool.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/run_error.hpp"
 #include "reference_records.hpp"
-#include "system/file_handle.hpp"
 #include "values_of.hpp"
 
 namespace mvz::testing {

@@ -16,9 +16,9 @@
 
 #include "data_directory.hpp"
 #include "flow/program.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/records/register.hpp"
 #include "post_test_chain.hpp"
-#include "records/ranking.hpp"
-#include "records/register.hpp"
 #include "records_testing.hpp"
 #include "scripted_console.hpp"
 #include "terminal/script_input.hpp"

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "data_directory.hpp"
-#include "mvz/run_error.hpp"
 #include "engine/register_counts.hpp"
-#include "values_of.hpp"
+#include "mvz/system/run_error.hpp"
 #include "records/ranking_place.hpp"
+#include "values_of.hpp"
 
 namespace mvz::testing {
 

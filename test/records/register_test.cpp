@@ -1,6 +1,6 @@
 // The register as the flow writes it: the candidate line, the end marker,
 // and appends that follow the data whatever its end looks like.
-#include "records/register.hpp"
+#include "mvz/records/register.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 
 #include "data_directory.hpp"
 #include "flow/program.hpp"
-#include "records/ranking.hpp"
-#include "results/score_sheet.hpp"
+#include "mvz/records/ranking.hpp"
+#include "mvz/results/score_sheet.hpp"
 #include "records_testing.hpp"
 #include "scripted_console.hpp"
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/run_error.hpp"
+#include "mvz/results/result_screen.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/printer.hpp"
 #include "results/printed_report.hpp"
-#include "results/result_screen.hpp"
 #include "results_fixture.hpp"
 #include "scripted_console.hpp"
-#include "terminal/printer.hpp"
 
 namespace mvz::results {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "mvz/run_error.hpp"
-#include "results/result_screen.hpp"
+#include "mvz/results/result_screen.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/printer.hpp"
 #include "results_fixture.hpp"
 #include "scripted_console.hpp"
-#include "terminal/printer.hpp"
 
 namespace mvz::results {
 namespace {

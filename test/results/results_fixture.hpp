@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "data_directory.hpp"
+#include "mvz/results/result_screen.hpp"
+#include "mvz/results/score_sheet.hpp"
 #include "mvz/run_state.hpp"
-#include "mvz/run_error.hpp"
-#include "results/result_screen.hpp"
-#include "results/score_sheet.hpp"
+#include "mvz/system/run_error.hpp"
 
 namespace mvz::results {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "mvz/results/score_sheet.hpp"
 #include "mvz/run_state.hpp"
-#include "results/score_sheet.hpp"
 
 namespace mvz::results {
 namespace {

@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "mvz/terminal/utf8.hpp"
 #include "process_watch.hpp"
-#include "terminal/utf8.hpp"
 
 namespace mvz::testing {
 namespace {

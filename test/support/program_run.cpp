@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "flow/program.hpp"
-#include "terminal/printer.hpp"
+#include "mvz/terminal/printer.hpp"
 
 namespace mvz::testing {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "data_directory.hpp"
-#include "records/ranking.hpp"
+#include "mvz/records/ranking.hpp"
 #include "scripted_console.hpp"
 
 namespace mvz::testing {

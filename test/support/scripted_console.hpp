@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/console.hpp"
+#include "mvz/terminal/console.hpp"
 #include "terminal/script_input.hpp"
 #include "vt_screen.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "terminal/utf8.hpp"
+#include "mvz/terminal/utf8.hpp"
 
 namespace mvz::testing {
 namespace {

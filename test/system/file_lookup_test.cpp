@@ -1,7 +1,7 @@
 // A name looked up once: what it stood for is what is opened, whatever the
 // name is made to stand for afterwards, and only the user's own links (and,
 // past them, root's) are followed.
-#include "system/file_lookup.hpp"
+#include "mvz/system/file_lookup.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "system/file_system_kind.hpp"
+#include "mvz/system/file_system_kind.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // File bytes quoted in a message: printable text as it is, everything that a
 // terminal could take for a command escaped, and the quote bounded.
-#include "system/message_bytes.hpp"
+#include "mvz/system/message_bytes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "system/number_syntax.hpp"
+#include "mvz/system/number_syntax.hpp"
 
 #include <gtest/gtest.h>
 

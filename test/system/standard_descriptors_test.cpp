@@ -1,6 +1,6 @@
 // Descriptors 0 to 2 closed at start are opened on /dev/null, so the next
 // file opened never takes their numbers.
-#include "system/standard_descriptors.hpp"
+#include "mvz/system/standard_descriptors.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "terminal/ansi.hpp"
-#include "terminal/console.hpp"
+#include "mvz/terminal/console.hpp"
 #include "scripted_console.hpp"
+#include "terminal/ansi.hpp"
 
 namespace mvz::terminal {
 namespace {

@@ -1,7 +1,7 @@
 // The console's reads: what each takes from the typed lines.
 #include <gtest/gtest.h>
 
-#include "mvz/run_error.hpp"
+#include "mvz/system/run_error.hpp"
 #include "scripted_console.hpp"
 
 namespace mvz::terminal {

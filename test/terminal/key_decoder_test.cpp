@@ -1,4 +1,4 @@
-#include "terminal/key_decoder.hpp"
+#include "mvz/terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

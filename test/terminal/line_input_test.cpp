@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mvz/run_error.hpp"
+#include "mvz/system/run_error.hpp"
 #include "scripted_console.hpp"
 
 namespace mvz::terminal {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "mvz/terminal/console.hpp"
+#include "mvz/terminal/window_size.hpp"
 #include "scripted_console.hpp"
-#include "terminal/console.hpp"
 #include "terminal/script_input.hpp"
-#include "terminal/window_size.hpp"
 #include "vt_screen.hpp"
 
 namespace mvz::testing {

@@ -4,9 +4,9 @@
 
 #include <random>
 
+#include "mvz/terminal/renderer.hpp"
+#include "mvz/terminal/utf8.hpp"
 #include "scripted_console.hpp"
-#include "terminal/renderer.hpp"
-#include "terminal/utf8.hpp"
 
 namespace mvz::terminal {
 namespace {

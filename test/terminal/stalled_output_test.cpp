@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "mvz/run_error.hpp"
-#include "terminal/terminal_session.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/terminal_session.hpp"
 
 namespace mvz::terminal {
 namespace {

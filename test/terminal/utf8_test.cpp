@@ -1,7 +1,7 @@
 // The one UTF-8 decoder: every byte sequence is either one well-formed
 // character or refused byte by byte, so a broken sequence never swallows the
 // character after it.
-#include "terminal/utf8.hpp"
+#include "mvz/terminal/utf8.hpp"
 
 #include <gtest/gtest.h>
 

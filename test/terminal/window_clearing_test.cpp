@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "terminal/fresh_line.hpp"
-#include "terminal/renderer.hpp"
+#include "mvz/terminal/fresh_line.hpp"
+#include "mvz/terminal/renderer.hpp"
 #include "vt_screen.hpp"
 
 namespace mvz::terminal {

@@ -1,4 +1,4 @@
-#include "engine/engine.hpp"
+#include "mvz/engine/engine.hpp"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,28 @@
 #include <memory>
 #include <utility>
 
+#include "engine/options.hpp"
+#include "engine/ranking_output.hpp"
+#include "engine/ranking_summary.hpp"
+#include "engine/register_counts.hpp"
+#include "engine/windows.hpp"
+#include "engine/worker_pool.hpp"
+
 namespace mvz::records::engine {
+
+struct Engine::Parts {
+  explicit Parts(const Options& settings) : options(settings), windows(std::max(settings.threads, 1U)) {}
+
+  Options options;
+  // The threads' memory, kept from pass to pass. It outlives the threads
+  // (declared before them, it is freed after they have ended): memory let
+  // go while other threads of the process run costs each of them a pause.
+  Windows windows;
+  AlignedBuffer output;  // the new ranking's buffers
+  Alongside left;        // what the writing found no thread for
+  WorkerPool pool;
+};
+
 namespace {
 
 // Touches every page of the buffer, so that no pass waits for them.
@@ -20,39 +41,63 @@ std::uint64_t GuessRankingBytes(off_t size) { return static_cast<std::uint64_t>(
 
 }  // namespace
 
+Engine::Engine() : Engine(Options::ForThisMachine()) {}
+
+Engine::Engine(const Options& options) : parts_(std::make_unique<Parts>(options)) {}
+
+Engine::~Engine() { LetThreadsGo(); }
+
+bool Engine::SharesPassesOver(off_t size) {
+  const Options options = Options::ForThisMachine();
+  return options.threads > 1 && size > options.RangeSizeFor(size);
+}
+
 RegisterCounts Engine::CountRegister(const system::NamedFile& file, const system::StopCheck& stop,
                                      const Alongside& alongside) {
+  Parts& parts = *parts_;
+  const Options& options = parts.options;
   const std::uint64_t ranking = GuessRankingBytes(system::StatusOf(file).st_size);
-  const std::size_t buffer = std::max<std::size_t>(options_.bufferSize, 1);
-  if (ranking < 2 * buffer) return engine::CountRegister(pool_, windows_, file, options_, stop, alongside);
+  const std::size_t buffer = std::max<std::size_t>(options.bufferSize, 1);
+  if (ranking < 2 * buffer) return engine::CountRegister(parts.pool, parts.windows, file, options, stop, alongside);
   // The ring of the buffers the ranking will most likely have (one a
   // bigger one would take is made again then).
-  const std::size_t slots = ranking >= options_.bigRanking ? MostBuffersInFlightWhenBig : MostBuffersInFlight;
-  return engine::CountRegister(pool_, windows_, file, options_, stop, [&, slots, buffer] {
+  const std::size_t slots = ranking >= options.bigRanking ? MostBuffersInFlightWhenBig : MostBuffersInFlight;
+  return engine::CountRegister(parts.pool, parts.windows, file, options, stop, [&, slots, buffer] {
     if (alongside) alongside();
-    Touch(AtLeast(output_, slots * buffer), buffer);
+    Touch(AtLeast(parts.output, slots * buffer), buffer);
   });
+}
+
+RankingSummary Engine::SummarizeRanking(const system::NamedFile& file, std::optional<std::int16_t> total,
+                                        const system::StopCheck& stop, const Alongside& alongside) {
+  Parts& parts = *parts_;
+  return engine::SummarizeRanking(parts.pool, parts.windows, file, total, parts.options, stop, alongside);
 }
 
 void Engine::WriteRanking(const RegisterCounts& counts, ByteSink& sink, const system::StopCheck& stop,
                           const Alongside& meanwhile) {
-  if (engine::WriteRanking(pool_, output_, counts, sink, options_, stop, meanwhile) || !meanwhile) return;
-  if (pool_.Threads() == 0) {
+  Parts& parts = *parts_;
+  if (engine::WriteRanking(parts.pool, parts.output, counts, sink, parts.options, stop, meanwhile) || !meanwhile) {
+    return;
+  }
+  if (parts.pool.Threads() == 0) {
     meanwhile();
   } else {
-    left_ = meanwhile;
+    parts.left = meanwhile;
   }
 }
 
 void Engine::LetThreadsGo() {
-  auto buffers = std::make_shared<AlignedBuffer>(std::exchange(output_, AlignedBuffer()));
-  pool_.LetGo([buffers, left = std::exchange(left_, nullptr)] {
+  Parts& parts = *parts_;
+  auto buffers = std::make_shared<AlignedBuffer>(std::exchange(parts.output, AlignedBuffer()));
+  parts.pool.LetGo([buffers, left = std::exchange(parts.left, nullptr)] {
     if (left) left();
     *buffers = AlignedBuffer();
   });
 }
 
 void Engine::GetReady() {
+  Parts& parts = *parts_;
   // Only the windows: the new ranking's buffers get their pages from the
   // threads that format into them, in parallel, which costs less than
   // giving them pages here, while the first pass runs. The windows are
@@ -60,9 +105,9 @@ void Engine::GetReady() {
   // allocation would give it a heap of its own, mapped while the others
   // start, and every mapping made while threads run costs each of them a
   // pause); each thread gives its own window its pages.
-  for (AlignedBuffer& window : windows_) (void)AtLeast(window, options_.windowSize);
-  pool_.StartInBackground(options_.threads, [this](unsigned index) {
-    Touch(windows_[index].Data(), options_.windowSize);
+  for (AlignedBuffer& window : parts.windows) (void)AtLeast(window, parts.options.windowSize);
+  parts.pool.StartInBackground(parts.options.threads, [&parts](unsigned index) {
+    Touch(parts.windows[index].Data(), parts.options.windowSize);
   });
 }
 

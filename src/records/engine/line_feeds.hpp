@@ -4,6 +4,8 @@
 // bytes long, so one mask serves several lines).
 #pragma once
 
+#include "inside.hpp"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 
 #include "engine/tuning.hpp"
 #include "engine/windows.hpp"
-#include "system/end_of_text.hpp"
+#include "mvz/system/end_of_text.hpp"
 
 namespace mvz::records::engine {
 namespace {

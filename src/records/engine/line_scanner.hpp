@@ -14,6 +14,8 @@
 // file of many gigabytes that uses no disk is read in no time.
 #pragma once
 
+#include "inside.hpp"
+
 #include <sys/types.h>
 
 #include <array>
@@ -27,9 +29,9 @@
 #include <utility>
 
 #include "engine/line_feeds.hpp"
-#include "system/file_error.hpp"
-#include "system/number_syntax.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/number_syntax.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 

@@ -1,7 +1,7 @@
 #include "engine/malformed_number.hpp"
 
-#include "mvz/translation.hpp"
-#include "system/message_bytes.hpp"
+#include "mvz/system/message_bytes.hpp"
+#include "mvz/system/translation.hpp"
 
 namespace mvz::records::engine {
 

@@ -2,12 +2,14 @@
 // that names the file, the line and the word.
 #pragma once
 
+#include "inside.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "mvz/run_error.hpp"
-#include "system/number_syntax.hpp"
+#include "mvz/system/number_syntax.hpp"
+#include "mvz/system/run_error.hpp"
 
 namespace mvz::records::engine {
 

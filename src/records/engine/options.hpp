@@ -3,6 +3,8 @@
 // every boundary.
 #pragma once
 
+#include "inside.hpp"
+
 #include <sys/types.h>
 
 #include <algorithm>

@@ -4,6 +4,8 @@
 // nothing a filling thread does can fail and leave the other waiting.
 #pragma once
 
+#include "inside.hpp"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

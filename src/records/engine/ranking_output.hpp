@@ -4,6 +4,8 @@
 // in any order, and one writer hands the buffers on in order.
 #pragma once
 
+#include "inside.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,7 +16,8 @@
 #include "engine/register_counts.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 
@@ -39,18 +42,7 @@ RankingLayout LayOutRanking(const std::vector<ValueLines>& values);
 // goes or the ranking ends; gives how many it wrote.
 std::size_t FormatRankingBytes(const RankingLayout& layout, std::uint64_t offset, std::span<char> into);
 
-// Where the new ranking's bytes go, in order.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // Told, before the first Append of a big ranking (options.bigRanking),
-  // how many bytes will come in all.
-  virtual void Reserve(std::uint64_t total) = 0;
-  virtual void Append(std::string_view bytes) = 0;
-  // The disk may start writing the bytes from `from` to `to` (a head start
-  // for the final flush). Called on another thread while Append runs.
-  virtual void StartWriteBack(std::uint64_t from, std::uint64_t to) = 0;
-};
+// ByteSink, where the bytes go: engine.hpp.
 
 // The ranking of `counts`, every total highest first, into `sink`, whose
 // write-back is started every options.writeBackStep bytes, formatted in

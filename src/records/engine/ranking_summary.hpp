@@ -6,6 +6,8 @@
 // is -1 (a ranking without one ends at its end: one past its last entry).
 #pragma once
 
+#include "inside.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <variant>
@@ -13,18 +15,14 @@
 #include "engine/options.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
-#include "mvz/run_error.hpp"
-#include "system/file_error.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 
-struct RankingSummary {
-  std::optional<std::int64_t> rankPosition;  // when a total was given
-  // The count, or the run-time error 106 of a malformed word met before it
-  // was found (the rank position, found before that word, still stands).
-  std::variant<std::int64_t, RunError> candidateCount;
-};
+// RankingSummary: engine.hpp.
 
 // Reads the ranking open as `file` only as far as the answers need: the
 // rank position of `total` (when given) and the count. A malformed position

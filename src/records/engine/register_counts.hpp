@@ -3,33 +3,21 @@
 // as the register. Several threads count disjoint ranges of the file at once.
 #pragma once
 
+#include "inside.hpp"
+
 #include <cstdint>
 #include <vector>
 
 #include "engine/options.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
-#include "system/file_error.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 
-// A value that occurs and how often.
-struct ValueLines {
-  std::int16_t value = 0;
-  std::uint64_t lines = 0;
-
-  friend bool operator==(const ValueLines&, const ValueLines&) = default;
-};
-
-struct RegisterCounts {
-  // Every value that occurs, highest first, with how often: a few dozen
-  // entries, where a table of every 16-bit value would be half a megabyte
-  // for a small folder to clear and let go of.
-  std::vector<ValueLines> values;
-  // Their sum: the number of totals loaded.
-  std::int64_t count = 0;
-};
+// RegisterCounts and ValueLines: engine.hpp.
 
 // Counts the first number of every line but the last of the register open
 // as `file`: a line of blanks only counts nothing, a character 26 ends the

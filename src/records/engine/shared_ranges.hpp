@@ -5,6 +5,8 @@
 // ask.
 #pragma once
 
+#include "inside.hpp"
+
 #include <atomic>
 #include <cstddef>
 #include <optional>
@@ -13,7 +15,7 @@
 #include "engine/options.hpp"
 #include "engine/windows.hpp"
 #include "engine/worker_pool.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records::engine {
 

@@ -6,6 +6,8 @@
 // from the main thread's, and given back every CPU as soon as it runs.
 #pragma once
 
+#include "inside.hpp"
+
 #include <pthread.h>
 #include <sched.h>
 

@@ -3,6 +3,8 @@
 // measure again.
 #pragma once
 
+#include "inside.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/tuning.hpp"
-#include "system/system_calls.hpp"
+#include "mvz/system/system_calls.hpp"
 
 namespace mvz::records::engine {
 

@@ -3,6 +3,8 @@
 // read only ends sooner (a mapping of it would fault instead).
 #pragma once
 
+#include "inside.hpp"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -10,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "system/file_error.hpp"
+#include "mvz/system/file_error.hpp"
 
 namespace mvz::records::engine {
 

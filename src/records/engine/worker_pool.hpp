@@ -5,6 +5,8 @@
 // program's handlers run on its one main thread.
 #pragma once
 
+#include "inside.hpp"
+
 #include <pthread.h>
 
 #include <condition_variable>
@@ -16,13 +18,11 @@
 #include <vector>
 
 #include "engine/thread_placement.hpp"
+#include "mvz/engine/engine.hpp"
 
 namespace mvz::records::engine {
 
-// Work the calling thread of a pass does before it takes its share of the
-// pass, while the pool's threads begin it; its failure ends the pass and is
-// the one reported.
-using Alongside = std::function<void()>;
+// Alongside, the work the calling thread does first: engine.hpp.
 
 class WorkerPool {
  public:

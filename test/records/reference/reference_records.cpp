@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "engine/malformed_number.hpp"
-#include "system/end_of_text.hpp"
-#include "system/number_syntax.hpp"
+#include "mvz/system/end_of_text.hpp"
+#include "mvz/system/number_syntax.hpp"
 
 namespace mvz::testing::reference {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/window_size.hpp"
+#include "mvz/terminal/window_size.hpp"
 
 namespace mvz::terminal {
 

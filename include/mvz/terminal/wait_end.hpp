@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "system/wait.hpp"
+#include "mvz/system/wait.hpp"
 
 namespace mvz::terminal {
 

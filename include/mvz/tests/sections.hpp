@@ -6,7 +6,7 @@
 #pragma once
 
 #include "mvz/run_state.hpp"
-#include "terminal/console.hpp"
+#include "mvz/terminal/console.hpp"
 
 namespace mvz::battery {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <deque>
 
-#include "terminal/character_set.hpp"
-#include "terminal/utf8.hpp"
-#include "terminal/wait_end.hpp"
+#include "mvz/terminal/character_set.hpp"
+#include "mvz/terminal/utf8.hpp"
+#include "mvz/terminal/wait_end.hpp"
 
 namespace mvz::terminal {
 

@@ -10,15 +10,15 @@
 #include <string_view>
 
 #include "mvz/colour.hpp"
-#include "system/deadline.hpp"
-#include "terminal/character_set.hpp"
-#include "terminal/key_decoder.hpp"
-#include "terminal/renderer.hpp"
-#include "terminal/screen.hpp"
-#include "terminal/screen_clearing.hpp"
-#include "terminal/terminal_traits.hpp"
-#include "terminal/wait_end.hpp"
-#include "terminal/window_size.hpp"
+#include "mvz/system/deadline.hpp"
+#include "mvz/terminal/character_set.hpp"
+#include "mvz/terminal/key_decoder.hpp"
+#include "mvz/terminal/renderer.hpp"
+#include "mvz/terminal/screen.hpp"
+#include "mvz/terminal/screen_clearing.hpp"
+#include "mvz/terminal/terminal_traits.hpp"
+#include "mvz/terminal/wait_end.hpp"
+#include "mvz/terminal/window_size.hpp"
 
 namespace mvz::terminal {
 

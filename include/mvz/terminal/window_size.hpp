@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/character_set.hpp"
+#include "mvz/terminal/character_set.hpp"
 
 namespace mvz::terminal {
 

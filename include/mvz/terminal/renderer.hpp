@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "terminal/character_set.hpp"
-#include "terminal/screen.hpp"
-#include "terminal/window_size.hpp"
+#include "mvz/terminal/character_set.hpp"
+#include "mvz/terminal/screen.hpp"
+#include "mvz/terminal/window_size.hpp"
 
 namespace mvz::terminal {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "mvz/colour.hpp"
-#include "terminal/console.hpp"
+#include "mvz/terminal/console.hpp"
 
 namespace mvz::terminal {
 

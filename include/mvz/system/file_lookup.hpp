@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "system/file_handle.hpp"
+#include "mvz/system/file_handle.hpp"
 
 namespace mvz::system {
 

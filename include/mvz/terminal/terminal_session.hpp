@@ -10,11 +10,11 @@
 #include <string_view>
 #include <utility>
 
-#include "system/file_handle.hpp"
-#include "system/wait.hpp"
-#include "terminal/console.hpp"
-#include "terminal/key_decoder.hpp"
-#include "terminal/wait_beacon.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/wait.hpp"
+#include "mvz/terminal/console.hpp"
+#include "mvz/terminal/key_decoder.hpp"
+#include "mvz/terminal/wait_beacon.hpp"
 
 namespace mvz::terminal {
 

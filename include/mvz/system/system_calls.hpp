@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "system/file_handle.hpp"
+#include "mvz/system/file_handle.hpp"
 
 namespace mvz::system {
 

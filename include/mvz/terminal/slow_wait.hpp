@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string_view>
 
-#include "system/deadline.hpp"
-#include "terminal/console.hpp"
+#include "mvz/system/deadline.hpp"
+#include "mvz/terminal/console.hpp"
 
 namespace mvz::terminal {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "mvz/run_error.hpp"
+#include "mvz/system/run_error.hpp"
 
 namespace mvz::system {
 

@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "terminal/terminal_traits.hpp"
-#include "terminal/window_size.hpp"
+#include "mvz/terminal/terminal_traits.hpp"
+#include "mvz/terminal/window_size.hpp"
 
 namespace mvz::terminal {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <span>
 
-#include "system/deadline.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/system/deadline.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::system {
 

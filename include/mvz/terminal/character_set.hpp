@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/utf8.hpp"
+#include "mvz/terminal/utf8.hpp"
 
 namespace mvz::terminal {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "mvz/records/ranking.hpp"
 #include "mvz/run_state.hpp"
-#include "records/ranking.hpp"
-#include "system/data_file_names.hpp"
-#include "system/file_handle.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/system/data_file_names.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records {
 

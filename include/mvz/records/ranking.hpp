@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "system/data_file_names.hpp"
-#include "system/file_lookup.hpp"
-#include "system/stop_check.hpp"
+#include "mvz/system/data_file_names.hpp"
+#include "mvz/system/file_lookup.hpp"
+#include "mvz/system/stop_check.hpp"
 
 namespace mvz::records {
 

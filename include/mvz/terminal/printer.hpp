@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "system/file_handle.hpp"
-#include "mvz/run_error.hpp"
-#include "terminal/console.hpp"
-#include "system/file_lookup.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/file_lookup.hpp"
+#include "mvz/system/run_error.hpp"
+#include "mvz/terminal/console.hpp"
 
 namespace mvz::terminal {
 
