@@ -97,7 +97,9 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
     state.totalScore = -1;  // the number of the end-marker line
     return AppendEndMarker(state, ranking, console);
   } catch (RunError& error) {
-    if (recorded) error.SetResultRecorded();
+    // A failure before the line's flush was waited for: the line stays
+    // where the disk has it, and the message says so.
+    if (recorded || registered.KeptOnTheDisk()) error.SetResultRecorded();
     throw;
   }
 }

@@ -18,6 +18,8 @@
 #include "records/rebuild_lock.hpp"
 #include "records/register.hpp"
 #include "system/file_attributes.hpp"
+#include "system/file_error.hpp"
+#include "system/file_lookup.hpp"
 #include "system/file_system_kind.hpp"
 #include "system/system_calls.hpp"
 
@@ -83,7 +85,7 @@ void CheckFolderCanRecord(const Ranking& found) {
   const int folder = ranking.folder.Get();
   const std::string where = system::FileInFolder(ranking.name, folder);
   const struct stat folderStatus = system::StatusOf({folder, folder, "."});
-  if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+  if (!system::MayUseIn(folder, ".", W_OK | X_OK)) {
     Refuse(where + ": " +
            // TRANSLATORS: follows "MVZ.SAI in FOLDER: "; "its folder" is the folder of the ranking. GROUP
            // stands for the name of a group.
@@ -91,9 +93,7 @@ void CheckFolderCanRecord(const Ranking& found) {
                       "writable by the candidates' group (chgrp GROUP, chmod 2775) or take the test in a "
                       "folder of your own"));
   }
-  const uid_t me = geteuid();
-  if ((folderStatus.st_mode & S_ISVTX) != 0 && me != 0 && ranking.found.st_uid != me &&
-      folderStatus.st_uid != me) {
+  if (!system::MayRemoveFrom(folderStatus, ranking.found.st_uid, system::RunningUser())) {
     Refuse(where + ": " +
            // TRANSLATORS: follows "MVZ.SAI in FOLDER: "; %u is the number of the ranking's owner.
            Formatted(Translated("in this sticky folder only the ranking's owner (uid %u) or the folder's may "
@@ -101,6 +101,10 @@ void CheckFolderCanRecord(const Ranking& found) {
                      static_cast<unsigned>(ranking.found.st_uid)));
   }
   if (!system::MayAccess(state.startUpFile.Get(), W_OK)) {
+    // A file the system could not even be asked about is a failure of its own.
+    if (const int error = errno; !system::IsRefusal(error)) {
+      throw system::FileError(ErrorCode::DiskRead, folder, ranking.name, error);
+    }
     if (const auto attribute = system::AttributeOf(folder, ranking.name); attribute != system::FileAttribute::None) {
       Refuse(where + ": " +
              (attribute == system::FileAttribute::Immutable

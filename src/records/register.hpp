@@ -51,6 +51,11 @@ class PendingAppend {
   // run-time error 101.
   void Finish();
 
+  // For a run that ends early another way: waits for the disk as Finish
+  // does, without an error of its own. True when the line is on the disk
+  // (the result is recorded), false when it was taken back.
+  [[nodiscard]] bool KeptOnTheDisk();
+
   // The register the line went to, open for reading and writing until the
   // append is finished.
   [[nodiscard]] int Descriptor() const { return register_.Get(); }
@@ -64,6 +69,7 @@ class PendingAppend {
   int folder_;
   off_t written_;
   bool pending_ = true;
+  bool kept_ = false;  // on the disk, once no longer pending
 };
 
 // Appends the candidate line to the file that is the register at that

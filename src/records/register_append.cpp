@@ -120,7 +120,7 @@ std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const 
         continue;
       }
       if (const auto markNow = MarkIn(end)) {
-        if (system::RetryOnInterrupt([&] { return ftruncate(file.fd, *markNow); }) != 0) WriteFailed(file, errno);
+        if (!system::CutTo(file.fd, *markNow)) WriteFailed(file, errno);
         if (*markNow == 0) return {};
         char last = 0;
         ReadAt(file, &last, 1, *markNow - 1);
@@ -159,10 +159,10 @@ void MakeRoom(const system::NamedFile& file, std::size_t length) {
 // Takes back the `written` bytes that end at the descriptor's offset, if
 // they are still the end of the file: nothing anyone else appended is cut.
 void TakeBack(int fd, off_t written) {
-  const off_t ours = lseek(fd, 0, SEEK_CUR);
+  const off_t ours = system::OffsetOf(fd);
   struct stat now {};
-  if (written <= 0 || ours < written || fstat(fd, &now) != 0 || now.st_size != ours) return;
-  if (ftruncate(fd, ours - written) == 0) (void)system::SyncToDisk(fd);
+  if (written <= 0 || ours < written || !system::StatusOfOpen(fd, now) || now.st_size != ours) return;
+  if (system::CutTo(fd, ours - written)) (void)system::SyncToDisk(fd);
 }
 
 }  // namespace
@@ -173,16 +173,16 @@ PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std:
   const int fd = file.fd;
   // Blanks are written where they belong, the line at the end, whatever the
   // end is by the time it is written.
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) WriteFailed(file, errno);
+  const int flags = system::StatusFlagsOf(fd);
+  if (flags < 0 || !system::SetStatusFlags(fd, flags & ~O_APPEND)) WriteFailed(file, errno);
   // Held, when the end was cut, until the line follows the cut.
   std::optional<RebuildLock> lock;
   std::string bytes(LineEndNeeded(file, folder, busy, lock));
   bytes += line;
   MakeRoom(file, bytes.size());
-  if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(file, errno);
+  if (!system::SetStatusFlags(fd, flags | O_APPEND)) WriteFailed(file, errno);
   // One write: split in two, another candidate's line could land between.
-  const ssize_t written = system::RetryOnInterrupt([&] { return write(fd, bytes.data(), bytes.size()); });
+  const ssize_t written = system::WriteOnce(fd, bytes);
   if (written == static_cast<ssize_t>(bytes.size())) return {std::move(register_), folder, written};
   const int error = written < 0 ? errno : ENOSPC;
   // If even taking it back fails there is nothing better left to do than to
@@ -198,7 +198,8 @@ PendingAppend::PendingAppend(PendingAppend&& other) noexcept
     : register_(std::move(other.register_)),
       folder_(other.folder_),
       written_(other.written_),
-      pending_(std::exchange(other.pending_, false)) {}
+      pending_(std::exchange(other.pending_, false)),
+      kept_(other.kept_) {}
 
 PendingAppend::~PendingAppend() {
   if (pending_) (void)Settle();
@@ -209,7 +210,13 @@ int PendingAppend::Settle() {
   const int error = system::SyncToDisk(register_.Get()) ? 0 : errno;
   if (error != 0) TakeBack(register_.Get(), written_);
   register_.Close();
+  kept_ = error == 0;
   return error;
+}
+
+bool PendingAppend::KeptOnTheDisk() {
+  if (pending_) (void)Settle();
+  return kept_;
 }
 
 void PendingAppend::Finish() {

@@ -7,6 +7,7 @@
 #include "system/data_file_names.hpp"
 #include "system/file_attributes.hpp"
 #include "system/message_bytes.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::system {
 namespace {
@@ -22,7 +23,7 @@ std::string MissingFileAdvice(int folder, std::string_view name) {
   struct stat there {};
   const std::string partnerName(partner);
   const std::string missing(name);
-  if (fstatat(folder, partnerName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!StatusIn(folder, partnerName, there)) {
     // TRANSLATORS: follows "MVZ.DAD in FOLDER: the system's error text; "; the two %s are MVZ.DAD and
     // MVZ.SAI, and "there" is that folder.
     return Formatted(Translated("neither %s nor %s is there: start a new pair there with 'mvz --new', "
@@ -103,7 +104,7 @@ RunError FileError(ErrorCode code, int folder, std::string_view name, int error,
 
 struct stat StatusOf(const NamedFile& file, SourcePlace where) {
   struct stat status {};
-  if (fstat(file.fd, &status) != 0) throw file.Error(ErrorCode::DiskRead, errno, where);
+  if (!StatusOfOpen(file.fd, status)) throw file.Error(ErrorCode::DiskRead, errno, where);
   return status;
 }
 
