@@ -1,7 +1,6 @@
 #include "records/new_ranking_file.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -27,14 +25,7 @@ constexpr int NameAttempts = 64;
 // "MVZ.SAI." and 16 random hexadecimal digits.
 // Without random bytes, the process, the clock and the attempt make it new.
 std::string FreshName(int attempt) {
-  std::uint64_t random = 0;
-  if (getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    random = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
-             (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-             (static_cast<std::uint64_t>(attempt + 1) * 0x9E3779B97F4A7C15u);
-  }
+  const std::uint64_t random = system::RandomBits(static_cast<std::uint64_t>(attempt));
   std::array<char, 17> digits{};
   std::snprintf(digits.data(), digits.size(), "%016llx", static_cast<unsigned long long>(random));
   return std::string(RankingFileName) + "." + digits.data();
@@ -120,14 +111,9 @@ void NewRankingFile::Append(std::string_view bytes) {
 }
 
 void NewRankingFile::StartWriteBack(std::uint64_t from, std::uint64_t to) {
-#ifdef __linux__
   // Only a head start: whatever goes wrong with the disk, the flush in
   // ReplaceRanking reports it.
-  (void)sync_file_range(file_.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
-#else
-  (void)from;
-  (void)to;
-#endif
+  system::StartWriteBack(file_.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from));
 }
 
 // A name for the unnamed file, under which it is then renamed into place.

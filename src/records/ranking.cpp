@@ -8,6 +8,7 @@
 #include "records/data_files.hpp"
 #include "records/ranking_state.hpp"
 #include "records/register.hpp"
+#include "system/system_calls.hpp"
 
 namespace mvz::records {
 namespace {
@@ -78,7 +79,7 @@ std::vector<system::FileIdentity> DataFileIdentities(const Ranking& ranking) {
   const Ranking::State& state = StateOf(ranking);
   std::vector<system::FileIdentity> known;
   struct stat status {};
-  if (state.startUpFile.IsOpen() && fstat(state.startUpFile.Get(), &status) == 0) {
+  if (state.startUpFile.IsOpen() && system::StatusOfOpen(state.startUpFile.Get(), status)) {
     known.push_back(system::IdentityOf(status));
   }
   const auto lookUp = [&known](int folder, std::string_view name) {

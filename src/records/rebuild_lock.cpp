@@ -216,10 +216,11 @@ std::string UnusableLockFileNote(int dataDirectory) {
   } else {
     who = Translated("whoever may write the folder may remove it; a rebuild then makes a new one");
   }
-  return system::FileInFolder(LockFileName, dataDirectory) + ": " +
-         Formatted(Translated("cannot serve as the ranking's lock file (%s); the result is recorded, and the "
-                              "ranking waits for a test after it is removed: %s"),
-                   why.c_str(), who.c_str());
+  return system::FileRefusalText(
+      dataDirectory, LockFileName,
+      Formatted(Translated("cannot serve as the ranking's lock file (%s); the result is recorded, and the "
+                           "ranking waits for a test after it is removed: %s"),
+                why.c_str(), who.c_str()));
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #include "records/register_append.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,9 +146,7 @@ std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const 
 // does not stop short: the file-size limit, then the blocks themselves.
 void MakeRoom(const system::NamedFile& file, std::size_t length) {
   const off_t end = system::StatusOf(file).st_size;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      static_cast<rlim_t>(end) + length > limit.rlim_cur) {
+  if (const auto limit = system::FileSizeLimit(); limit && end + static_cast<off_t>(length) > *limit) {
     WriteFailed(file, EFBIG);
   }
   // Blocks past the end that the line will fill.
@@ -158,11 +155,16 @@ void MakeRoom(const system::NamedFile& file, std::size_t length) {
 
 // Takes back the `written` bytes that end at the descriptor's offset, if
 // they are still the end of the file: nothing anyone else appended is cut.
-void TakeBack(int fd, off_t written) {
+// False when they stay: another's line follows them, or the file's end
+// could not be told or cut.
+bool TakeBack(int fd, off_t written) {
+  if (written <= 0) return true;
   const off_t ours = system::OffsetOf(fd);
   struct stat now {};
-  if (written <= 0 || ours < written || !system::StatusOfOpen(fd, now) || now.st_size != ours) return;
-  if (system::CutTo(fd, ours - written)) (void)system::SyncToDisk(fd);
+  if (ours < written || !system::StatusOfOpen(fd, now) || now.st_size != ours) return false;
+  if (!system::CutTo(fd, ours - written)) return false;
+  (void)system::SyncToDisk(fd);
+  return true;
 }
 
 }  // namespace
@@ -185,10 +187,17 @@ PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std:
   const ssize_t written = system::WriteOnce(fd, bytes);
   if (written == static_cast<ssize_t>(bytes.size())) return {std::move(register_), folder, written};
   const int error = written < 0 ? errno : ENOSPC;
-  // If even taking it back fails there is nothing better left to do than to
-  // report the write error.
-  TakeBack(fd, std::max<ssize_t>(written, 0));
-  WriteFailed(file, error);
+  if (TakeBack(fd, std::max<ssize_t>(written, 0))) WriteFailed(file, error);
+  // The first part of the line stays: the rest follows it, so that no part
+  // of it is ever read as a line of its own, and the result stands recorded.
+  // Should that fail too, there is nothing better left to do than to report
+  // the write error.
+  RunError failure = file.Error(ErrorCode::DiskWrite, error);
+  if (system::WriteAll(fd, std::string_view(bytes).substr(static_cast<std::size_t>(written)))) {
+    (void)system::SyncToDisk(fd);
+    failure.SetResultRecorded();
+  }
+  throw failure;
 }
 
 PendingAppend::PendingAppend(system::FileHandle file, int folder, off_t written)
@@ -208,9 +217,9 @@ PendingAppend::~PendingAppend() {
 int PendingAppend::Settle() {
   pending_ = false;
   const int error = system::SyncToDisk(register_.Get()) ? 0 : errno;
-  if (error != 0) TakeBack(register_.Get(), written_);
+  // A line that cannot be taken back stays in the file, whole: recorded.
+  kept_ = error == 0 || !TakeBack(register_.Get(), written_);
   register_.Close();
-  kept_ = error == 0;
   return error;
 }
 

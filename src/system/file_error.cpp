@@ -97,6 +97,14 @@ std::string FileErrorText(ErrorCode code, int folder, std::string_view name, int
          AdviceOnFile(code, folder, name, error);
 }
 
+std::string FileRefusalText(int folder, std::string_view name, std::string_view why) {
+  return FileInFolder(name, folder) + ": " + std::string(why);
+}
+
+RunError FileRefusal(ErrorCode code, int folder, std::string_view name, std::string_view why, SourcePlace where) {
+  return RunError(code, FileRefusalText(folder, name, why), where);
+}
+
 RunError FileError(ErrorCode code, int folder, std::string_view name, int error, SourcePlace where) {
   return RunError(code, FileInFolder(name, folder) + ": " + ReasonFor(folder, name, error),
                   AdviceOnFile(code, folder, name, error), where);

@@ -2,7 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <array>
 #include <vector>
@@ -147,6 +151,41 @@ bool MayUseIn(int folder, const std::string& name, int mode) {
 
 uid_t RunningUser() { return geteuid(); }
 gid_t RunningGroup() { return getegid(); }
+int ProcessNumber() { return static_cast<int>(getpid()); }
+
+std::string MachineName() {
+  std::array<char, 256> host{};
+  if (gethostname(host.data(), host.size() - 1) != 0) return {};
+  return host.data();
+}
+
+std::uint64_t RandomBits(std::uint64_t salt) {
+  std::uint64_t random = 0;
+  if (RetryOnInterrupt([&] { return getrandom(&random, sizeof random, GRND_NONBLOCK); }) ==
+      static_cast<ssize_t>(sizeof random)) {
+    return random;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+         (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ ((salt + 1) * 0x9E3779B97F4A7C15u);
+}
+
+std::optional<off_t> FileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<off_t>(limit.rlim_cur);
+}
+
+void StartWriteBack(int fd, off_t from, off_t length) {
+#ifdef __linux__
+  (void)sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)from;
+  (void)length;
+#endif
+}
 
 bool RemoveIn(int folder, const std::string& name) {
   return Made(CallKind::Unlink, [&] { return unlinkat(folder, name.c_str(), 0); }) == 0;

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -89,9 +90,25 @@ bool StatusIn(int folder, const std::string& name, struct stat& status);
 // errno set, otherwise.
 bool MayUseIn(int folder, const std::string& name, int mode);
 
-// The effective user and group of the run.
+// The effective user and group of the run, its process number, and the
+// machine's name (empty when it has none to give).
 uid_t RunningUser();
 gid_t RunningGroup();
+int ProcessNumber();
+std::string MachineName();
+
+// 64 random bits from the kernel; where it has none to give at once, bits
+// of the process, the clock and `salt` instead, new for each call.
+std::uint64_t RandomBits(std::uint64_t salt = 0);
+
+// The largest file this process may write (the file-size limit), or none
+// when it has no limit.
+std::optional<off_t> FileSizeLimit();
+
+// Starts the writing back of `length` bytes from `from` of the file open as
+// `fd`, without waiting: only a head start, whatever goes wrong is for the
+// flush to report.
+void StartWriteBack(int fd, off_t from, off_t length);
 
 // Removes the name `name` from `folder`; renames `from` to `to` there
 // (replacing what `to` stood for); gives the file `from` the second name

@@ -209,6 +209,34 @@ TEST_P(EveryCallFails, AndTheFilesStayWhole) {
   }
 }
 
+// When the line cannot be taken back (the cut fails too), it stays whole,
+// and the message says the result is recorded: the candidate is not sent
+// to take the test again.
+TEST(TakeBackFails, TheLineStaysWholeAndIsSaidToBeRecorded) {
+  const CleanRun clean = RunClean(Setting::AsItIs);
+  const struct {
+    const char* what;
+    PlannedFailure first;
+  } cases[] = {
+      {"the candidate's line stops short", {CallKind::Write, 1, {0, true}}},
+      {"its flush fails", {CallKind::Sync, 1, {EIO}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDirectory dir;
+    Prepare(dir);
+    Outcome outcome;
+    {
+      FailureSchedule schedule({c.first, {CallKind::Truncate, 1, {EIO}}});
+      outcome = RunIn(dir);
+      ASSERT_EQ(schedule.FailuresGiven(), 2u);
+    }
+    EXPECT_EQ(outcome.register_, OldRegister + Candidate);
+    EXPECT_NE(outcome.run.exitStatus, 0);
+    ExpectWhole(outcome, clean, c.first.failure.shortened ? ENOSPC : c.first.failure.error);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(OfAWholeRun, EveryCallFails,
                          ::testing::Combine(::testing::Values(Setting::AsItIs, Setting::NoUnnamedFiles,
                                                               Setting::NoProc),
