@@ -25,6 +25,12 @@ constexpr off_t MarkSearchLength = 128;
 
 [[noreturn]] void WriteFailed(const system::NamedFile& file, int error) { throw file.Error(ErrorCode::DiskWrite, error); }
 
+// A failure after which the candidate's line is in the register all the same.
+RunError Recorded(RunError error) {
+  error.SetResultRecorded();
+  return error;
+}
+
 // Reads exactly `length` bytes at `offset` into `into`.
 void ReadAt(const system::NamedFile& file, char* into, std::size_t length, off_t offset) {
   const ssize_t count = system::ReadUpTo(file.fd, into, length, offset);
@@ -192,12 +198,11 @@ PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std:
   // of it is ever read as a line of its own, and the result stands recorded.
   // Should that fail too, there is nothing better left to do than to report
   // the write error.
-  RunError failure = file.Error(ErrorCode::DiskWrite, error);
-  if (system::WriteAll(fd, std::string_view(bytes).substr(static_cast<std::size_t>(written)))) {
-    (void)system::SyncToDisk(fd);
-    failure.SetResultRecorded();
+  if (!system::WriteAll(fd, std::string_view(bytes).substr(static_cast<std::size_t>(written)))) {
+    WriteFailed(file, error);
   }
-  throw failure;
+  (void)system::SyncToDisk(fd);
+  throw Recorded(file.Error(ErrorCode::DiskWrite, error));
 }
 
 PendingAppend::PendingAppend(system::FileHandle file, int folder, off_t written)

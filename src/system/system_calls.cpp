@@ -70,8 +70,14 @@ bool WriteAll(int fd, std::string_view bytes, std::optional<off_t> offset,
 ssize_t WriteOnce(int fd, std::string_view bytes) { return WriteSome(fd, bytes, std::nullopt); }
 
 bool SetBlocksAside(int fd, off_t offset, off_t length) {
-  return Made(CallKind::Allocate, [&] { return fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length); }) == 0 ||
-         errno == EOPNOTSUPP || errno == ENOSYS;
+  if (const auto failure = InjectedFailureFor(CallKind::Allocate)) {
+    errno = failure->error;
+    return false;
+  }
+  // Not made again when a signal interrupts it: a long one is only a head
+  // start, and the run may have been asked to stop.
+  return fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) == 0 || errno == EOPNOTSUPP || errno == ENOSYS ||
+         errno == EINTR;
 }
 
 bool NamesIn(FileHandle folder, std::vector<std::string>& names) {
