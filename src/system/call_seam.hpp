@@ -16,7 +16,7 @@ namespace mvz::system {
 // The kinds of call the schedule counts and fails, each counted on its own.
 enum class CallKind : std::uint8_t {
   Open,         // open, openat (a new unnamed file included)
-  Read,         // read, pread
+  Read,         // read, pread, and the listing of a folder
   Write,        // write, pwrite
   Sync,         // fsync
   Truncate,     // ftruncate

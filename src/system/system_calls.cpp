@@ -81,6 +81,12 @@ bool SetBlocksAside(int fd, off_t offset, off_t length) {
 }
 
 bool NamesIn(FileHandle folder, std::vector<std::string>& names) {
+  // The listing is a read of the folder (one that stops short is simply
+  // read on).
+  if (const auto failure = InjectedFailureFor(CallKind::Read); failure && !failure->shortened) {
+    errno = failure->error;
+    return false;
+  }
   DIR* const listing = fdopendir(folder.Get());
   if (listing == nullptr) return false;
   (void)folder.Release();  // the listing's now
