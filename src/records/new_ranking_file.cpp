@@ -68,6 +68,12 @@ void SyncDirectory(int directory, std::string_view ranking) {
 NewRankingFile::NewRankingFile(const DataFilePlace& place, int dataDirectory)
     : place_(place), directory_(place.folder.Get()), old_(place.found) {
   CheckRankingStillThere(place_, dataDirectory);
+  // An unnamed file is named at the end through /proc, or by a privilege
+  // most users lack: without /proc it is made under a name from the start.
+  if (!system::ProcIsMounted()) {
+    CreateNamed();
+    return;
+  }
   const int fd = system::OpenUnnamedIn(directory_, 0600);
   if (fd >= 0) {
     file_ = system::FileHandle(fd);

@@ -237,6 +237,25 @@ TEST(TakeBackFails, TheLineStaysWholeAndIsSaidToBeRecorded) {
   }
 }
 
+// Without /proc an unnamed file could be named only by a privilege most
+// users lack (the kernel then refuses the link with ENOENT): the new
+// ranking is made under a name of its own from the start instead.
+TEST(WithoutProcAndThePrivilegeToLink, TheRankingIsStillRebuilt) {
+  DataDirectory dir;
+  Prepare(dir);
+  Outcome outcome;
+  {
+    std::vector<PlannedFailure> planned = SettingsCalls(Setting::NoProc);
+    planned.push_back({CallKind::Link, 1, {ENOENT}, true});
+    FailureSchedule schedule(std::move(planned));
+    outcome = RunIn(dir);
+  }
+  EXPECT_EQ(outcome.run.exitStatus, 0) << outcome.run.diagnostics;
+  EXPECT_EQ(outcome.register_, OldRegister + Candidate + Marker);
+  EXPECT_EQ(outcome.ranking, RankingOf(OldRegister + Candidate + Marker));
+  for (const std::string& name : outcome.names) EXPECT_TRUE(Expected(name)) << "left in the folder: " << name;
+}
+
 INSTANTIATE_TEST_SUITE_P(OfAWholeRun, EveryCallFails,
                          ::testing::Combine(::testing::Values(Setting::AsItIs, Setting::NoUnnamedFiles,
                                                               Setting::NoProc),
