@@ -5,8 +5,6 @@
 #include "flow/command_line.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -68,16 +66,6 @@ std::string VersionText() {
                     "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
-struct StartingFile {
-  const char* name;
-  std::string bytes;
-};
-// The register holds one end-marker line, the ranking one line with score -1.
-std::array<StartingFile, 2> StartingPair() {
-  return {StartingFile{records::RegisterFileName.data(), records::EndMarkerLineOf(-1)},
-          StartingFile{records::RankingFileName.data(), std::string(records::StartingRankingLine)}};
-}
-
 // Writes `text` and pushes it out of the stream's buffer. False, with errno
 // set, when any of it could not be written.
 bool Put(std::FILE* stream, std::string_view text) {
@@ -106,21 +94,6 @@ int Misused(std::FILE* errors, const std::string& complaint) {
 // An argument as a message shows it: it comes from anywhere, so it never
 // reaches the terminal raw.
 std::string Shown(std::string_view argument) { return system::QuotedForMessage(argument, 80); }
-
-// Writes all of `bytes` and waits for the disk; returns 0 or the error number.
-int WriteWhole(int fd, std::string_view bytes) {
-  return system::WriteAll(fd, bytes) && system::SyncToDisk(fd) ? 0 : errno;
-}
-
-// Removes `name` only while it is still the file open on `fd`: a file that
-// someone put there meanwhile is left alone. Should that fail too, there is
-// nothing better left to do than to report the first failure.
-void RemoveIfOurs(int folder, const char* name, int fd) {
-  struct stat ours {};
-  struct stat there {};
-  if (fstat(fd, &ours) != 0 || fstatat(folder, name, &there, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) (void)unlinkat(folder, name, 0);
-}
 
 void SayExists(std::FILE* errors, const char* name, int folder) {
   // TRANSLATORS: the first %s is MVZ.DAD or MVZ.SAI, the second the path of the current folder (or the text
@@ -225,43 +198,14 @@ std::optional<int> HandleCommandLine(std::span<const char* const> arguments, std
 }
 
 int CreateStartingPair(std::FILE* out, std::FILE* errors) {
-  const std::array<StartingFile, 2> pair = StartingPair();
-  const system::FileHandle folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.IsOpen()) return SayFailed(errors, ".", AT_FDCWD, errno);
-  // Both names are looked at before anything is made, so that an existing
-  // ranking is never joined by a new register (or the other way round).
-  for (const StartingFile& file : pair) {
-    struct stat there {};
-    if (fstatat(folder.Get(), file.name, &there, AT_SYMLINK_NOFOLLOW) == 0) {
-      SayExists(errors, file.name, folder.Get());
+  const records::StartingPairOutcome made = records::CreateStartingPair(AT_FDCWD);
+  switch (made.result) {
+    case records::StartingPairOutcome::Result::AlreadyThere:
+      SayExists(errors, made.name.c_str(), AT_FDCWD);
       return OptionFailed;
-    }
-    if (errno != ENOENT) return SayFailed(errors, file.name, folder.Get(), errno);
-  }
-  std::array<system::FileHandle, 2> made;
-  const auto takeBack = [&] {
-    for (std::size_t j = 0; j < made.size(); ++j) {
-      if (made[j].IsOpen()) RemoveIfOurs(folder.Get(), pair[j].name, made[j].Get());
-    }
-  };
-  for (std::size_t i = 0; i < pair.size(); ++i) {
-    const StartingFile& file = pair[i];
-    made[i] = system::FileHandle(openat(folder.Get(), file.name,
-                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    const int cause = !made[i].IsOpen() ? errno : WriteWhole(made[i].Get(), file.bytes);
-    if (cause == 0) continue;
-    takeBack();
-    if (cause == EEXIST) {
-      SayExists(errors, file.name, folder.Get());
-      return OptionFailed;
-    }
-    return SayFailed(errors, file.name, folder.Get(), cause);
-  }
-  // The new names reach the disk with their contents, or the pair is taken back.
-  if (!system::SyncToDisk(folder.Get())) {
-    const int cause = errno;
-    takeBack();
-    return SayFailed(errors, ".", folder.Get(), cause);
+    case records::StartingPairOutcome::Result::Failed:
+      return SayFailed(errors, made.name.c_str(), AT_FDCWD, made.error);
+    case records::StartingPairOutcome::Result::Made: break;
   }
   // The pair stays when only this report cannot be written (the status then
   // says so): it is whole, and a second --new would refuse to replace it.

@@ -1,5 +1,7 @@
 // The program's frame: start-up, the opening screen and its choices, the help
-// pages, the test run and the closing screen.
+// pages, the test run and the closing screen. Grouped by who uses what: main
+// uses the first two groups, the frame the screens, and the run sequence (and
+// the records' tests, and the benchmark) the last.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,9 @@
 
 namespace mvz::flow {
 
+// Before anything is drawn (terminal_check.cpp): whether the terminal can be
+// driven at all.
+
 // The exit status when the output is a terminal the quiz cannot drive.
 inline constexpr int TerminalUnusable = 3;
 
@@ -24,17 +29,19 @@ inline constexpr int TerminalUnusable = 3;
 // the quiz cannot drive; empty when it can.
 std::string TerminalRefusal(const terminal::LearnedTerminal& terminal);
 
-// The whole run, from start-up to the end of the closing screen, with the
-// data files in `dataDirectory` (an open folder, or the current one). A
-// failure ends it early with an exception (run_error.hpp); otherwise the
-// exit status is 0, and what it gives, if not empty, is a line for standard
-// error (without "mvz: "): what keeps the ranking from being brought up to
-// date, and who can mend it.
+// The whole run (program.cpp), from start-up to the end of the closing
+// screen, with the data files in `dataDirectory` (an open folder, or the
+// current one).
+
 // What a run may be given besides its console, printer and folder: how long
 // the rebuild waits for another run's lock (a test needs no 3 s wait).
 struct RunSettings {
   int lockPatienceMs = records::LockPatienceMs;
 };
+// A failure ends the run early with an exception (run_error.hpp); otherwise
+// the exit status is 0, and what it gives, if not empty, is a line for
+// standard error (without "mvz: "): what keeps the ranking from being
+// brought up to date, and who can mend it.
 std::string RunProgram(RunState& state, terminal::Console& console, terminal::Printer& printer,
                        int dataDirectory = AT_FDCWD, const RunSettings& settings = {});
 
@@ -55,12 +62,26 @@ RunOutcome RunToTheEnd(RunState& state, terminal::Console& console, terminal::Pr
 // open for the rank position.
 records::Ranking StartUp(RunState& state, int dataDirectory);
 
+// The frame's screens: the opening screen (opening_screen.cpp), the help
+// menu and its pages (help_menu.cpp), the closing screen (closing_screen.cpp).
+
 // Draws the opening screen and returns the number typed there.
 std::int16_t ShowOpeningScreen(terminal::Console& console);
 
 enum class HelpOutcome { Back, Leave };
 // The help menu and its pages, until choice 4 (Back) or a number outside 1..4.
 HelpOutcome HelpMenu(terminal::Console& console);
+
+// On the closing screen's bottom row when the ranking was left for the next
+// test to bring up to date.
+const char* RankingLeftNotice();
+
+// The maker's credits and the distribution notice, with `bottomNotice` (if
+// any) on the bottom row, then a wait for a line.
+void ShowClosingScreen(terminal::Console& console, std::string_view bottomNotice = {});
+
+// The test run (run_sequence.cpp): the four sections, then what records
+// their result.
 
 enum class TestOutcome {
   Ranked,
@@ -85,19 +106,18 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
 // sure the register is there before its keyboard wait. RegisterCandidate
 // asks for the name at column 16, row 12 (on a cleared screen, in white),
 // reads it in green into CandidateName and appends the candidate line (on
-// the disk once what it returns is finished); AppendEndMarker waits for one
-// more line with no prompt, then appends the end marker and rebuilds the
-// ranking, unless another run holds the ranking's lock for longer than the
-// lock's patience.
+// the disk once what it returns is finished).
 records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console);
-TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console);
 
-// On the closing screen's bottom row when the ranking was left for the next
-// test to bring up to date.
-const char* RankingLeftNotice();
-
-// The maker's credits and the distribution notice, with `bottomNotice` (if
-// any) on the bottom row, then a wait for a line.
-void ShowClosingScreen(terminal::Console& console, std::string_view bottomNotice = {});
+// AppendEndMarker waits for one more line with no prompt, then appends
+// `markerLine` and rebuilds the ranking, unless another run holds the
+// ranking's lock for longer than the lock's patience; it gives how that
+// went and the line typed.
+struct EndMarkerOutcome {
+  TestOutcome tested = TestOutcome::Ranked;
+  std::string blankScreenLine;  // what was typed on the blank screen
+};
+EndMarkerOutcome AppendEndMarker(std::string_view markerLine, records::Ranking& ranking,
+                                 terminal::Console& console);
 
 }  // namespace mvz::flow

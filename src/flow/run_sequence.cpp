@@ -51,23 +51,26 @@ records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, ter
   return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state), PausesOf(slow));
 }
 
-TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console) {
+EndMarkerOutcome AppendEndMarker(std::string_view markerLine, records::Ranking& ranking,
+                                 terminal::Console& console) {
   {
     terminal::SlowWait busy(console, LockNotice());
     records::CheckRegister(ranking.DataDirectory(), records::RegisterUse::Appending, PausesOf(busy));
   }
-  // The wait on the blank screen, read into the name field as it always was;
-  // the name has been registered and printed by now.
-  state.CandidateName = console.ReadTextLine(records::CandidateNameLimit);
+  EndMarkerOutcome outcome;
+  // The wait on the blank screen takes a line as long as a name.
+  outcome.blankScreenLine = console.ReadTextLine(records::CandidateNameLimit);
   terminal::SlowWait slow(console, LockNotice());
-  const records::RebuildOutcome rebuilt = records::AppendEndMarkerAndRebuildRanking(
-      ranking, records::EndMarkerLineOf(state.totalScore), PausesOf(slow), StopsOf(console));
+  const records::RebuildOutcome rebuilt =
+      records::AppendEndMarkerAndRebuildRanking(ranking, markerLine, PausesOf(slow), StopsOf(console));
   switch (rebuilt) {
-    case records::RebuildOutcome::Rebuilt: return TestOutcome::Ranked;
-    case records::RebuildOutcome::LeftForTheNextTest: return TestOutcome::RankingLeftForTheNextTest;
-    case records::RebuildOutcome::LeftForAnUnusableLockFile: return TestOutcome::RankingLeftForAnUnusableLockFile;
+    case records::RebuildOutcome::Rebuilt: outcome.tested = TestOutcome::Ranked; break;
+    case records::RebuildOutcome::LeftForTheNextTest: outcome.tested = TestOutcome::RankingLeftForTheNextTest; break;
+    case records::RebuildOutcome::LeftForAnUnusableLockFile:
+      outcome.tested = TestOutcome::RankingLeftForAnUnusableLockFile;
+      break;
   }
-  return TestOutcome::RankingLeftForTheNextTest;
+  return outcome;
 }
 
 TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::Console& console,
@@ -95,9 +98,15 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
                          [&ranking, &console] { return records::LoadRanking(ranking, StopsOf(console)); });
     console.ClearScreen();
     state.totalScore = -1;  // the number of the end-marker line
-    return AppendEndMarker(state, ranking, console);
+    EndMarkerOutcome ended = AppendEndMarker(records::EndMarkerLineOf(state.totalScore), ranking, console);
+    // The blank screen's line goes to the name field, as it always did; the
+    // name has been registered and printed by then.
+    state.CandidateName = std::move(ended.blankScreenLine);
+    return ended.tested;
   } catch (RunError& error) {
-    if (recorded) error.SetResultRecorded();
+    // A failure before the line's flush was waited for: the line stays
+    // where the disk has it, and the message says so.
+    if (recorded || registered.KeptOnTheDisk()) error.SetResultRecorded();
     throw;
   }
 }

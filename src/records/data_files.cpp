@@ -21,26 +21,24 @@ constexpr int LongestBusyPauseMs = 100;
 system::FoundFile FindDataFile(int folder, std::string_view name, ErrorCode otherwise, SourcePlace where) {
   system::Lookup lookup = system::LookUpOnce(folder, name);
   if (lookup.foreignLinkOwner) {
-    throw RunError(ErrorCode::FileAccessDenied,
-                   system::FileInFolder(name, folder) + ": " +
-                       // TRANSLATORS: follows "MVZ.DAD in FOLDER: " (or MVZ.SAI); %u is the number of the
-                       // link's owner.
-                       Formatted(Translated("a symbolic link of another user (uid %u) on the way, not "
-                                            "followed; its owner or the folder's owner may remove it, then "
-                                            "put the data file itself there"),
-                                 static_cast<unsigned>(*lookup.foreignLinkOwner)),
-                   where);
+    throw system::FileRefusal(ErrorCode::FileAccessDenied, folder, name,
+                              // TRANSLATORS: follows "MVZ.DAD in FOLDER: " (or MVZ.SAI); %u is the number of
+                              // the link's owner.
+                              Formatted(Translated("a symbolic link of another user (uid %u) on the way, not "
+                                                   "followed; its owner or the folder's owner may remove it, then "
+                                                   "put the data file itself there"),
+                                        static_cast<unsigned>(*lookup.foreignLinkOwner)),
+                              where);
   }
   if (!lookup.found) {
     throw system::FileError(system::OpenErrorCode(lookup.error, otherwise), folder, name, lookup.error, where);
   }
   if (!S_ISREG(lookup.found->status.st_mode)) {
-    throw RunError(ErrorCode::FileAccessDenied,
-                   system::FileInFolder(name, folder) + ": " +
-                       // TRANSLATORS: follows "MVZ.DAD in FOLDER: " (or MVZ.SAI).
-                       Translated("not a regular file (a FIFO, a device, a folder or a socket); it is not "
-                                  "opened. Put the data file itself there"),
-                   where);
+    throw system::FileRefusal(ErrorCode::FileAccessDenied, folder, name,
+                              // TRANSLATORS: follows "MVZ.DAD in FOLDER: " (or MVZ.SAI).
+                              Translated("not a regular file (a FIFO, a device, a folder or a socket); it is not "
+                                         "opened. Put the data file itself there"),
+                              where);
   }
   return std::move(*lookup.found);
 }
@@ -67,8 +65,7 @@ system::FileHandle OpenDataFile(int folder, std::string_view name, int flags, Er
 
 system::FileHandle OpenFolder(int folder, std::string_view name, SourcePlace where) {
   const std::string path(name);
-  system::FileHandle opened(system::RetryOnInterrupt(
-      [&] { return openat(folder, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY); }));
+  system::FileHandle opened(system::OpenIn(folder, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (!opened.IsOpen()) {
     const int error = errno;
     throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), folder, name, error, where);

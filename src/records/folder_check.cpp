@@ -12,6 +12,8 @@
 
 #include "mvz/records/register.hpp"
 #include "mvz/system/file_attributes.hpp"
+#include "mvz/system/file_error.hpp"
+#include "mvz/system/file_lookup.hpp"
 #include "mvz/system/file_system_kind.hpp"
 #include "mvz/system/run_error.hpp"
 #include "mvz/system/system_calls.hpp"
@@ -24,8 +26,8 @@
 namespace mvz::records {
 namespace {
 
-[[noreturn]] void Refuse(const std::string& why) {
-  throw RunError(ErrorCode::FileAccessDenied, why);
+[[noreturn]] void Refuse(int folder, std::string_view name, const std::string& why) {
+  throw system::FileRefusal(ErrorCode::FileAccessDenied, folder, name, why);
 }
 
 // Whatever stands at the lock file's name never stops a test: one that
@@ -47,10 +49,9 @@ void CheckLockFileName(int dataDirectory) {
 void CheckShare(int dataDirectory) {
   const system::FileSystemKind kind = system::FileSystemKindOfFolder(dataDirectory);
   if (kind.sharing == system::Sharing::ThisMachine) return;
-  const std::string where = system::FileInFolder(RegisterFileName, dataDirectory);
   const std::string name(kind.name);
   if (kind.sharing == system::Sharing::Unusable) {
-    Refuse(where + ": " +
+    Refuse(dataDirectory, RegisterFileName,
            Formatted(Translated("the folder is on a %s share, whose machines each write their own copy of the "
                                 "files, so candidates on two machines would lose each other's results; take the "
                                 "test in a folder on this machine, or on an NFS, SMB or sshfs share (see SHARING "
@@ -58,7 +59,7 @@ void CheckShare(int dataDirectory) {
                      name.c_str()));
   }
   if (const int error = LinksFailIn(dataDirectory); error != 0) {
-    Refuse(where + ": " +
+    Refuse(dataDirectory, RegisterFileName,
            Formatted(Translated("the folder is on a %s share where no link can be made (%s), so no lock can keep "
                                 "candidates on two machines apart; take the test in a folder on this machine, or "
                                 "on a share that makes links (see SHARING BETWEEN MACHINES in 'man 6 mvz')"),
@@ -81,35 +82,36 @@ void CheckFolderCanRecord(const Ranking& found) {
 
   const DataFilePlace& ranking = state.place;
   const int folder = ranking.folder.Get();
-  const std::string where = system::FileInFolder(ranking.name, folder);
   const struct stat folderStatus = system::StatusOf({folder, folder, "."});
-  if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    Refuse(where + ": " +
+  if (!system::MayUseIn(folder, ".", W_OK | X_OK)) {
+    Refuse(folder, ranking.name,
            // TRANSLATORS: follows "MVZ.SAI in FOLDER: "; "its folder" is the folder of the ranking. GROUP
            // stands for the name of a group.
            Translated("this user may not write its folder, so the ranking cannot be replaced; make the folder "
                       "writable by the candidates' group (chgrp GROUP, chmod 2775) or take the test in a "
                       "folder of your own"));
   }
-  const uid_t me = geteuid();
-  if ((folderStatus.st_mode & S_ISVTX) != 0 && me != 0 && ranking.found.st_uid != me &&
-      folderStatus.st_uid != me) {
-    Refuse(where + ": " +
+  if (!system::MayRemoveFrom(folderStatus, ranking.found.st_uid, system::RunningUser())) {
+    Refuse(folder, ranking.name,
            // TRANSLATORS: follows "MVZ.SAI in FOLDER: "; %u is the number of the ranking's owner.
            Formatted(Translated("in this sticky folder only the ranking's owner (uid %u) or the folder's may "
                                 "replace it; share a group folder instead (chgrp GROUP, chmod 2775, files 664)"),
                      static_cast<unsigned>(ranking.found.st_uid)));
   }
   if (!system::MayAccess(state.startUpFile.Get(), W_OK)) {
+    // A file the system could not even be asked about is a failure of its own.
+    if (const int error = errno; !system::IsRefusal(error)) {
+      throw system::FileError(ErrorCode::DiskRead, folder, ranking.name, error);
+    }
     if (const auto attribute = system::AttributeOf(folder, ranking.name); attribute != system::FileAttribute::None) {
-      Refuse(where + ": " +
+      Refuse(folder, ranking.name,
              (attribute == system::FileAttribute::Immutable
                   ? Translated("it has the immutable attribute, so the ranking cannot be replaced; only root can "
                                "take it off (chattr -i)")
                   : Translated("it has the append-only attribute, so the ranking cannot be replaced; only root "
                                "can take it off (chattr -a)")));
     }
-    Refuse(where + ": " +
+    Refuse(folder, ranking.name,
            // TRANSLATORS: follows "MVZ.SAI in FOLDER: ".
            Translated("the ranking is read-only for this user; make it writable (chmod 664) to take the test "
                       "here"));

@@ -1,7 +1,6 @@
 #include "records/machines_lock.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,21 +29,16 @@ namespace {
 // random bits, each to its full width, so that every lock's words are as
 // long as every other's.
 std::string UniqueWords() {
-  std::array<char, 65> host{};
-  if (gethostname(host.data(), host.size() - 1) != 0) host[0] = '\0';
   std::string name;
-  for (const char* c = host.data(); *c != '\0' && name.size() < 32; ++c) {
-    const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                       *c == '-';
-    name += plain ? *c : '_';
+  for (const char c : system::MachineName()) {
+    if (name.size() == 32) break;
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    name += plain ? c : '_';
   }
   name.resize(32, '_');
-  std::uint64_t random = 0;
-  if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    random = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }
+  const std::uint64_t random = system::RandomBits();
   std::array<char, 80> words{};
-  std::snprintf(words.data(), words.size(), "%s.%010d.%016llx", name.c_str(), static_cast<int>(getpid()),
+  std::snprintf(words.data(), words.size(), "%s.%010d.%016llx", name.c_str(), system::ProcessNumber(),
                 static_cast<unsigned long long>(random));
   return words.data();
 }
@@ -58,7 +52,7 @@ bool MakeOwnFile(int folder, const std::string& name, const std::string& words) 
   const std::string line = words + "\n";
   if (!system::WriteAll(file.Get(), line) || !system::SyncToDisk(file.Get())) {
     const int error = errno;
-    unlinkat(folder, name.c_str(), 0);
+    (void)system::RemoveIn(folder, name);
     errno = error;
     return false;
   }
@@ -72,7 +66,7 @@ bool HoldsOurWords(int folder, const std::string& words) {
   const std::string name(MachinesLockName);
   system::FileHandle file(system::OpenIn(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat status {};
-  if (!file.IsOpen() || fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (!file.IsOpen() || !system::StatusOfOpen(file.Get(), status) || !S_ISREG(status.st_mode)) return false;
   std::array<char, 128> text{};
   const ssize_t count = system::ReadUpTo(file.Get(), text.data(), text.size(), 0);
   return count > 0 && std::string_view(text.data(), static_cast<std::size_t>(count)) == words + "\n";
@@ -95,18 +89,18 @@ struct ServerClock {
 bool RemoveIfStale(int folder, const ServerClock& clock) {
   const std::string name(MachinesLockName);
   struct stat status {};
-  if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!system::StatusIn(folder, name, status)) return errno == ENOENT;
   if (clock.Now() - status.st_mtime <= StaleLockSeconds) return false;
-  return unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+  return system::RemoveIn(folder, name) || errno == ENOENT;
 }
 
 [[noreturn]] void NoLinksHere(int folder, int error) {
-  throw RunError(ErrorCode::FileAccessDenied,
-                 system::FileInFolder(MachinesLockName, folder) + ": " +
-                     Formatted(Translated("this share cannot make the links that its lock is made with (%s); "
-                                          "take the test in a folder on this machine, or on a share that makes "
-                                          "links (see SHARING BETWEEN MACHINES in 'man 6 mvz')"),
-                               std::strerror(error)));
+  throw system::FileRefusal(
+      ErrorCode::FileAccessDenied, folder, MachinesLockName,
+      Formatted(Translated("this share cannot make the links that its lock is made with (%s); "
+                           "take the test in a folder on this machine, or on a share that makes "
+                           "links (see SHARING BETWEEN MACHINES in 'man 6 mvz')"),
+                std::strerror(error)));
 }
 
 // A failed link that no lock can follow. EPERM is also what sshfs makes of
@@ -116,7 +110,7 @@ bool LinksUnsupported(int folder, int error) {
   if (error == EOPNOTSUPP || error == ENOSYS || error == EMLINK || error == EXDEV) return true;
   if (error != EPERM) return false;
   struct stat status {};
-  return fstatat(folder, std::string(MachinesLockName).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  return !system::StatusIn(folder, std::string(MachinesLockName), status) && errno == ENOENT;
 }
 
 }  // namespace
@@ -132,7 +126,7 @@ MachinesLock::MachinesLock(int folder, const BusyWait& busy, int patienceMs)
   ServerClock clock;
   {
     struct stat made {};
-    if (fstatat(folder_, temporary_.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0) clock.madeAt = made.st_mtime;
+    if (system::StatusIn(folder_, temporary_, made)) clock.madeAt = made.st_mtime;
   }
   const std::string lock(MachinesLockName);
   int waitedMs = 0;
@@ -142,7 +136,7 @@ MachinesLock::MachinesLock(int folder, const BusyWait& busy, int patienceMs)
     for (;;) {
       // Its answer only tells what cannot work at all; whether the lock is
       // ours the name's file says.
-      if (linkat(folder_, temporary_.c_str(), folder_, lock.c_str(), 0) != 0 && LinksUnsupported(folder_, errno)) {
+      if (!system::LinkIn(folder_, temporary_, lock) && LinksUnsupported(folder_, errno)) {
         NoLinksHere(folder_, errno);
       }
       if (HoldsOurWords(folder_, words_)) {
@@ -157,13 +151,13 @@ MachinesLock::MachinesLock(int folder, const BusyWait& busy, int patienceMs)
       pauseMs = std::min(2 * pauseMs, LongestLockPauseMs);
     }
   } catch (...) {
-    unlinkat(folder_, temporary_.c_str(), 0);
+    (void)system::RemoveIn(folder_, temporary_);
     system::ForgetHeldLockFile();
     throw;
   }
   // The lock's own name keeps the file; ours is not needed any more.
   system::NoteHeldLockFile(folder_, nullptr, held_ ? MachinesLockName.data() : nullptr);
-  unlinkat(folder_, temporary_.c_str(), 0);
+  (void)system::RemoveIn(folder_, temporary_);
   if (!held_) system::ForgetHeldLockFile();
 }
 
@@ -171,7 +165,7 @@ MachinesLock::~MachinesLock() {
   if (!held_) return;
   // Only a lock that is still ours: one found stale and made anew by
   // another run is theirs.
-  if (HoldsOurWords(folder_, words_)) unlinkat(folder_, std::string(MachinesLockName).c_str(), 0);
+  if (HoldsOurWords(folder_, words_)) (void)system::RemoveIn(folder_, std::string(MachinesLockName));
   system::ForgetHeldLockFile();
 }
 
@@ -181,12 +175,12 @@ int LinksFailIn(int folder) {
   const std::string second = first + ".link";
   if (!MakeOwnFile(folder, first, words)) return errno;
   int error = 0;
-  if (linkat(folder, first.c_str(), folder, second.c_str(), 0) != 0) {
+  if (!system::LinkIn(folder, first, second)) {
     error = errno;
   } else {
-    unlinkat(folder, second.c_str(), 0);
+    (void)system::RemoveIn(folder, second);
   }
-  unlinkat(folder, first.c_str(), 0);
+  (void)system::RemoveIn(folder, first);
   return error;
 }
 

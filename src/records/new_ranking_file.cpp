@@ -1,7 +1,6 @@
 #include "records/new_ranking_file.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -27,14 +25,7 @@ constexpr int NameAttempts = 64;
 // "MVZ.SAI." and 16 random hexadecimal digits.
 // Without random bytes, the process, the clock and the attempt make it new.
 std::string FreshName(int attempt) {
-  std::uint64_t random = 0;
-  if (getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    random = (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
-             (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-             (static_cast<std::uint64_t>(attempt + 1) * 0x9E3779B97F4A7C15u);
-  }
+  const std::uint64_t random = system::RandomBits(static_cast<std::uint64_t>(attempt));
   std::array<char, 17> digits{};
   std::snprintf(digits.data(), digits.size(), "%016llx", static_cast<unsigned long long>(random));
   return std::string(RankingFileName) + "." + digits.data();
@@ -77,9 +68,13 @@ void SyncDirectory(int directory, std::string_view ranking) {
 NewRankingFile::NewRankingFile(const DataFilePlace& place, int dataDirectory)
     : place_(place), directory_(place.folder.Get()), old_(place.found) {
   CheckRankingStillThere(place_, dataDirectory);
-#ifdef O_TMPFILE
-  const int fd = system::RetryOnInterrupt(
-      [&] { return openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
+  // An unnamed file is named at the end through /proc, or by a privilege
+  // most users lack: without /proc it is made under a name from the start.
+  if (!system::ProcIsMounted()) {
+    CreateNamed();
+    return;
+  }
+  const int fd = system::OpenUnnamedIn(directory_, 0600);
   if (fd >= 0) {
     file_ = system::FileHandle(fd);
     return;
@@ -89,20 +84,17 @@ NewRankingFile::NewRankingFile(const DataFilePlace& place, int dataDirectory)
     const int error = errno;
     throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), directory_, place_.name, error);
   }
-#endif
   CreateNamed();
 }
 
 NewRankingFile::~NewRankingFile() {
   file_.Close();
-  if (!replaced_ && !name_.empty()) unlinkat(directory_, name_.c_str(), 0);
+  if (!replaced_ && !name_.empty()) (void)system::RemoveIn(directory_, name_);
 }
 
 void NewRankingFile::CreateNamed() {
   name_ = UnderAFreshName(directory_, place_.name, [this](const std::string& name) {
-    const int fd = system::RetryOnInterrupt([&] {
-      return openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    });
+    const int fd = system::OpenIn(directory_, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     file_ = system::FileHandle(fd);
     return true;
@@ -125,42 +117,33 @@ void NewRankingFile::Append(std::string_view bytes) {
 }
 
 void NewRankingFile::StartWriteBack(std::uint64_t from, std::uint64_t to) {
-#ifdef __linux__
   // Only a head start: whatever goes wrong with the disk, the flush in
   // ReplaceRanking reports it.
-  (void)sync_file_range(file_.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from), SYNC_FILE_RANGE_WRITE);
-#else
-  (void)from;
-  (void)to;
-#endif
+  system::StartWriteBack(file_.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from));
 }
 
 // A name for the unnamed file, under which it is then renamed into place.
 void NewRankingFile::LinkUnderNewName() {
-  const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
   name_ = UnderAFreshName(directory_, place_.name, [&](const std::string& name) {
-    // The first form needs a privilege; the second needs /proc.
-    return linkat(file_.Get(), "", directory_, name.c_str(), AT_EMPTY_PATH) == 0 ||
-           (errno != EEXIST && linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0);
+    return system::LinkOpenFileIn(file_.Get(), directory_, name);
   });
 }
 
 void NewRankingFile::ReplaceRanking() {
   // Ownership is a courtesy: only root may give a file away, and others may
   // pass on only a group they belong to. If neither works, it stays ours.
-  if (fchown(file_.Get(), old_.st_uid, old_.st_gid) != 0) {
-    const int groupOnly = fchown(file_.Get(), static_cast<uid_t>(-1), old_.st_gid);
-    (void)groupOnly;
+  if (!system::GiveTo(file_.Get(), old_.st_uid, old_.st_gid)) {
+    (void)system::GiveTo(file_.Get(), static_cast<uid_t>(-1), old_.st_gid);
   }
   // Whoever could read or write the ranking still can; no set-id or sticky
   // bit travels with it.
-  if (fchmod(file_.Get(), old_.st_mode & 0777) != 0) {
+  if (!system::SetModeOf(file_.Get(), old_.st_mode & 0777)) {
     throw system::FileError(ErrorCode::DiskWrite, directory_, place_.name, errno);
   }
   if (!system::SyncToDisk(file_.Get())) throw system::FileError(ErrorCode::DiskWrite, directory_, place_.name, errno);
   if (name_.empty()) LinkUnderNewName();
   file_.Close();
-  if (renameat(directory_, name_.c_str(), directory_, place_.name.c_str()) != 0) {
+  if (!system::RenameIn(directory_, name_, place_.name)) {
     const int error = errno;
     throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskWrite), directory_, place_.name, error);
   }
@@ -176,18 +159,18 @@ void RemoveLeftoverRankings(const DataFilePlace& place) {
   if (!system::NamesIn(std::move(listing), names)) {
     throw system::FileError(ErrorCode::DiskRead, folder, ".", errno);
   }
-  const gid_t mine = getegid();
+  const gid_t mine = system::RunningGroup();
   for (const std::string& name : names) {
     if (!IsAFreshName(name)) continue;
     struct stat leftover {};
-    if (fstatat(folder, name.c_str(), &leftover, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!system::StatusIn(folder, name, leftover)) continue;
     if (!S_ISREG(leftover.st_mode) || leftover.st_nlink != 1 ||
         (leftover.st_gid != mine && leftover.st_gid != folderStatus.st_gid)) {
       continue;
     }
     // Another user's in a sticky folder cannot be removed, and is no
     // reason to stop: it only takes room.
-    (void)unlinkat(folder, name.c_str(), 0);
+    (void)system::RemoveIn(folder, name);
   }
 }
 

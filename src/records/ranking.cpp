@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "mvz/records/register.hpp"
+#include "mvz/system/system_calls.hpp"
 #include "records/data_files.hpp"
 #include "records/ranking_state.hpp"
 
@@ -75,7 +76,7 @@ std::vector<system::FileIdentity> DataFileIdentities(const Ranking& ranking) {
   const Ranking::State& state = StateOf(ranking);
   std::vector<system::FileIdentity> known;
   struct stat status {};
-  if (state.startUpFile.IsOpen() && fstat(state.startUpFile.Get(), &status) == 0) {
+  if (state.startUpFile.IsOpen() && system::StatusOfOpen(state.startUpFile.Get(), status)) {
     known.push_back(system::IdentityOf(status));
   }
   const auto lookUp = [&known](int folder, std::string_view name) {

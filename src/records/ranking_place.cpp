@@ -7,7 +7,9 @@
 #include <string>
 
 #include "mvz/records/ranking.hpp"
+#include "mvz/system/file_lookup.hpp"
 #include "mvz/system/run_error.hpp"
+#include "mvz/system/system_calls.hpp"
 #include "mvz/system/translation.hpp"
 #include "records/data_files.hpp"
 
@@ -28,21 +30,21 @@ void CheckRankingStillThere(const DataFilePlace& place, int dataDirectory) {
   const std::string name(RankingFileName);
   if (place.link) {
     struct stat now {};
-    if (fstatat(dataDirectory, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!system::StatusIn(dataDirectory, name, now)) {
       const int error = errno;
       throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskRead), dataDirectory, RankingFileName,
                               error);
     }
     if (system::IdentityOf(now) != system::IdentityOf(*place.link)) {
-      throw RunError(ErrorCode::FileAccessDenied,
-                     system::FileInFolder(RankingFileName, dataDirectory) + ": " +
-                         // TRANSLATORS: follows "MVZ.SAI in FOLDER: ".
-                         Translated("no longer the link it was when the test began, so the ranking was not "
-                                    "replaced (the next test brings it up to date); the result is in MVZ.DAD"));
+      throw system::FileRefusal(
+          ErrorCode::FileAccessDenied, dataDirectory, RankingFileName,
+          // TRANSLATORS: follows "MVZ.SAI in FOLDER: ".
+          Translated("no longer the link it was when the test began, so the ranking was not "
+                     "replaced (the next test brings it up to date); the result is in MVZ.DAD"));
     }
   }
   struct stat there {};
-  if (fstatat(place.folder.Get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!system::StatusIn(place.folder.Get(), place.name, there)) {
     const int error = errno;
     throw system::FileError(system::OpenErrorCode(error, ErrorCode::DiskRead), place.folder.Get(), place.name, error);
   }

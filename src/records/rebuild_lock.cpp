@@ -63,18 +63,17 @@ system::FileHandle CreateLockFile(int dataDirectory, const struct stat& register
   mode_t mode = LockFileModeFor(registerStatus.st_mode);
   const struct stat made = system::StatusOf({file.Get(), dataDirectory, LockFileName});
   if (made.st_gid != registerStatus.st_gid &&
-      fchown(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) != 0 &&
+      !system::GiveTo(file.Get(), static_cast<uid_t>(-1), registerStatus.st_gid) &&
       !system::HasAccessControlList(file.Get())) {
     mode &= ~static_cast<mode_t>(0070);
   }
-  if (fchmod(file.Get(), mode) != 0) {
+  if (!system::SetModeOf(file.Get(), mode)) {
     const int error = errno;
     // A lock file nobody else could open would leave every later ranking to
     // the next test: ours, just made, it goes again (if the name is still it).
     struct stat there {};
-    if (fstatat(dataDirectory, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        system::IdentityOf(there) == system::IdentityOf(made)) {
-      (void)unlinkat(dataDirectory, name.c_str(), 0);
+    if (system::StatusIn(dataDirectory, name, there) && system::IdentityOf(there) == system::IdentityOf(made)) {
+      (void)system::RemoveIn(dataDirectory, name);
     }
     LockFileFailed(dataDirectory, error);
   }
@@ -200,16 +199,15 @@ std::string UnusableLockFileNote(int dataDirectory) {
   // folder, but in a sticky folder only the file's owner, the folder's, and
   // root.
   struct stat folder {};
-  if (fstatat(dataDirectory, ".", &folder, 0) != 0) folder.st_mode = 0;
-  const uid_t me = geteuid();
+  if (!system::StatusIn(dataDirectory, ".", folder)) folder.st_mode = 0;
   const bool sticky = (folder.st_mode & S_ISVTX) != 0;
   std::string who;
   if (attribute != system::FileAttribute::None) {
     // Not even its owner may remove such a file.
     who = Translated("only root can take the attribute off (chattr -a -i) and remove it; a rebuild then makes a "
                      "new one");
-  } else if (faccessat(dataDirectory, ".", W_OK | X_OK, AT_EACCESS) == 0 &&
-      (!sticky || me == 0 || me == folder.st_uid || (owner && *owner == me))) {
+  } else if (system::MayUseIn(dataDirectory, ".", W_OK | X_OK) &&
+             system::MayRemoveFrom(folder, owner.value_or(static_cast<uid_t>(-1)), system::RunningUser())) {
     who = Translated("you may remove it yourself (rm MVZ.LCK) while no test is running; a rebuild makes a new one");
   } else if (sticky) {
     who = Formatted(Translated("only its owner (uid %u), the folder's owner (uid %u) or root may remove it; a "
@@ -218,10 +216,11 @@ std::string UnusableLockFileNote(int dataDirectory) {
   } else {
     who = Translated("whoever may write the folder may remove it; a rebuild then makes a new one");
   }
-  return system::FileInFolder(LockFileName, dataDirectory) + ": " +
-         Formatted(Translated("cannot serve as the ranking's lock file (%s); the result is recorded, and the "
-                              "ranking waits for a test after it is removed: %s"),
-                   why.c_str(), who.c_str());
+  return system::FileRefusalText(
+      dataDirectory, LockFileName,
+      Formatted(Translated("cannot serve as the ranking's lock file (%s); the result is recorded, and the "
+                           "ranking waits for a test after it is removed: %s"),
+                why.c_str(), who.c_str()));
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #include "records/register_append.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,12 @@ namespace {
 constexpr off_t MarkSearchLength = 128;
 
 [[noreturn]] void WriteFailed(const system::NamedFile& file, int error) { throw file.Error(ErrorCode::DiskWrite, error); }
+
+// A failure after which the candidate's line is in the register all the same.
+RunError Recorded(RunError error) {
+  error.SetResultRecorded();
+  return error;
+}
 
 // Reads exactly `length` bytes at `offset` into `into`.
 void ReadAt(const system::NamedFile& file, char* into, std::size_t length, off_t offset) {
@@ -120,7 +125,7 @@ std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const 
         continue;
       }
       if (const auto markNow = MarkIn(end)) {
-        if (system::RetryOnInterrupt([&] { return ftruncate(file.fd, *markNow); }) != 0) WriteFailed(file, errno);
+        if (!system::CutTo(file.fd, *markNow)) WriteFailed(file, errno);
         if (*markNow == 0) return {};
         char last = 0;
         ReadAt(file, &last, 1, *markNow - 1);
@@ -147,9 +152,7 @@ std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const 
 // does not stop short: the file-size limit, then the blocks themselves.
 void MakeRoom(const system::NamedFile& file, std::size_t length) {
   const off_t end = system::StatusOf(file).st_size;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      static_cast<rlim_t>(end) + length > limit.rlim_cur) {
+  if (const auto limit = system::FileSizeLimit(); limit && end + static_cast<off_t>(length) > *limit) {
     WriteFailed(file, EFBIG);
   }
   // Blocks past the end that the line will fill.
@@ -158,11 +161,16 @@ void MakeRoom(const system::NamedFile& file, std::size_t length) {
 
 // Takes back the `written` bytes that end at the descriptor's offset, if
 // they are still the end of the file: nothing anyone else appended is cut.
-void TakeBack(int fd, off_t written) {
-  const off_t ours = lseek(fd, 0, SEEK_CUR);
+// False when they stay: another's line follows them, or the file's end
+// could not be told or cut.
+bool TakeBack(int fd, off_t written) {
+  if (written <= 0) return true;
+  const off_t ours = system::OffsetOf(fd);
   struct stat now {};
-  if (written <= 0 || ours < written || fstat(fd, &now) != 0 || now.st_size != ours) return;
-  if (ftruncate(fd, ours - written) == 0) (void)system::SyncToDisk(fd);
+  if (ours < written || !system::StatusOfOpen(fd, now) || now.st_size != ours) return false;
+  if (!system::CutTo(fd, ours - written)) return false;
+  (void)system::SyncToDisk(fd);
+  return true;
 }
 
 }  // namespace
@@ -173,22 +181,28 @@ PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std:
   const int fd = file.fd;
   // Blanks are written where they belong, the line at the end, whatever the
   // end is by the time it is written.
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_APPEND) != 0) WriteFailed(file, errno);
+  const int flags = system::StatusFlagsOf(fd);
+  if (flags < 0 || !system::SetStatusFlags(fd, flags & ~O_APPEND)) WriteFailed(file, errno);
   // Held, when the end was cut, until the line follows the cut.
   std::optional<RebuildLock> lock;
   std::string bytes(LineEndNeeded(file, folder, busy, lock));
   bytes += line;
   MakeRoom(file, bytes.size());
-  if (fcntl(fd, F_SETFL, flags | O_APPEND) != 0) WriteFailed(file, errno);
+  if (!system::SetStatusFlags(fd, flags | O_APPEND)) WriteFailed(file, errno);
   // One write: split in two, another candidate's line could land between.
-  const ssize_t written = system::RetryOnInterrupt([&] { return write(fd, bytes.data(), bytes.size()); });
+  const ssize_t written = system::WriteOnce(fd, bytes);
   if (written == static_cast<ssize_t>(bytes.size())) return {std::move(register_), folder, written};
   const int error = written < 0 ? errno : ENOSPC;
-  // If even taking it back fails there is nothing better left to do than to
-  // report the write error.
-  TakeBack(fd, std::max<ssize_t>(written, 0));
-  WriteFailed(file, error);
+  if (TakeBack(fd, std::max<ssize_t>(written, 0))) WriteFailed(file, error);
+  // The first part of the line stays: the rest follows it, so that no part
+  // of it is ever read as a line of its own, and the result stands recorded.
+  // Should that fail too, there is nothing better left to do than to report
+  // the write error.
+  if (!system::WriteAll(fd, std::string_view(bytes).substr(static_cast<std::size_t>(written)))) {
+    WriteFailed(file, error);
+  }
+  (void)system::SyncToDisk(fd);
+  throw Recorded(file.Error(ErrorCode::DiskWrite, error));
 }
 
 PendingAppend::PendingAppend(system::FileHandle file, int folder, off_t written)
@@ -198,7 +212,8 @@ PendingAppend::PendingAppend(PendingAppend&& other) noexcept
     : register_(std::move(other.register_)),
       folder_(other.folder_),
       written_(other.written_),
-      pending_(std::exchange(other.pending_, false)) {}
+      pending_(std::exchange(other.pending_, false)),
+      kept_(other.kept_) {}
 
 PendingAppend::~PendingAppend() {
   if (pending_) (void)Settle();
@@ -207,9 +222,15 @@ PendingAppend::~PendingAppend() {
 int PendingAppend::Settle() {
   pending_ = false;
   const int error = system::SyncToDisk(register_.Get()) ? 0 : errno;
-  if (error != 0) TakeBack(register_.Get(), written_);
+  // A line that cannot be taken back stays in the file, whole: recorded.
+  kept_ = error == 0 || !TakeBack(register_.Get(), written_);
   register_.Close();
   return error;
+}
+
+bool PendingAppend::KeptOnTheDisk() {
+  if (pending_) (void)Settle();
+  return kept_;
 }
 
 void PendingAppend::Finish() {

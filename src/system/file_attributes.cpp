@@ -15,15 +15,12 @@ namespace mvz::system {
 
 FileAttribute AttributeOf(int folder, std::string_view name) {
   const std::string path(name);
-  const FileHandle found(
-      RetryOnInterrupt([&] { return openat(folder, path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+  const FileHandle found(OpenIn(folder, path, O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
-  if (!found.IsOpen() || fstat(found.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return FileAttribute::None;
+  if (!found.IsOpen() || !StatusOfOpen(found.Get(), status) || !S_ISREG(status.st_mode)) return FileAttribute::None;
   // The flags are read through a descriptor that may read; the very file
   // found, reopened, never the name again.
-  const std::string self = "/proc/self/fd/" + std::to_string(found.Get());
-  const FileHandle file(RetryOnInterrupt(
-      [&] { return open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }));
+  const FileHandle file(OpenThroughProc(found.Get(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   int flags = 0;
   if (!file.IsOpen() || ioctl(file.Get(), FS_IOC_GETFLAGS, &flags) != 0) return FileAttribute::None;
   if ((flags & FS_IMMUTABLE_FL) != 0) return FileAttribute::Immutable;
@@ -32,8 +29,7 @@ FileAttribute AttributeOf(int folder, std::string_view name) {
 }
 
 bool HasAccessControlList(int fd) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return getxattr(self.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+  return getxattr(DescriptorPath(fd).c_str(), "system.posix_acl_access", nullptr, 0) > 0;
 }
 
 }  // namespace mvz::system

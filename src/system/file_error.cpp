@@ -6,6 +6,7 @@
 #include "mvz/system/data_file_names.hpp"
 #include "mvz/system/file_attributes.hpp"
 #include "mvz/system/message_bytes.hpp"
+#include "mvz/system/system_calls.hpp"
 #include "mvz/system/translation.hpp"
 
 namespace mvz::system {
@@ -22,7 +23,7 @@ std::string MissingFileAdvice(int folder, std::string_view name) {
   struct stat there {};
   const std::string partnerName(partner);
   const std::string missing(name);
-  if (fstatat(folder, partnerName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (!StatusIn(folder, partnerName, there)) {
     // TRANSLATORS: follows "MVZ.DAD in FOLDER: the system's error text; "; the two %s are MVZ.DAD and
     // MVZ.SAI, and "there" is that folder.
     return Formatted(Translated("neither %s nor %s is there: start a new pair there with 'mvz --new', "
@@ -96,6 +97,14 @@ std::string FileErrorText(ErrorCode code, int folder, std::string_view name, int
          AdviceOnFile(code, folder, name, error);
 }
 
+std::string FileRefusalText(int folder, std::string_view name, std::string_view why) {
+  return FileInFolder(name, folder) + ": " + std::string(why);
+}
+
+RunError FileRefusal(ErrorCode code, int folder, std::string_view name, std::string_view why, SourcePlace where) {
+  return RunError(code, FileRefusalText(folder, name, why), where);
+}
+
 RunError FileError(ErrorCode code, int folder, std::string_view name, int error, SourcePlace where) {
   return RunError(code, FileInFolder(name, folder) + ": " + ReasonFor(folder, name, error),
                   AdviceOnFile(code, folder, name, error), where);
@@ -103,7 +112,7 @@ RunError FileError(ErrorCode code, int folder, std::string_view name, int error,
 
 struct stat StatusOf(const NamedFile& file, SourcePlace where) {
   struct stat status {};
-  if (fstat(file.fd, &status) != 0) throw file.Error(ErrorCode::DiskRead, errno, where);
+  if (!StatusOfOpen(file.fd, status)) throw file.Error(ErrorCode::DiskRead, errno, where);
   return status;
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr int MostLinks = 40;
 
 int OpenPath(int folder, const std::string& name, int extra = 0) {
-  return RetryOnInterrupt([&] { return openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC | extra); });
+  return OpenIn(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC | extra);
 }
 
 // Puts the parts of `path` before those still to be walked, in order.
@@ -39,11 +39,6 @@ std::string TargetOf(int link) {
   return std::string(target.data(), static_cast<std::size_t>(length));
 }
 
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// True when /proc is there to reopen descriptors through.
-bool ProcIsMounted() { return access("/proc/self/fd", X_OK) == 0; }
-
 }  // namespace
 
 Lookup LookUpOnce(int start, std::string_view name) {
@@ -65,7 +60,7 @@ Lookup LookUpOnce(int start, std::string_view name) {
     parts.pop_front();
     FileHandle here(OpenPath(folder.Get(), part));
     struct stat status {};
-    if (!here.IsOpen() || fstat(here.Get(), &status) != 0) return fail(errno);
+    if (!here.IsOpen() || !StatusOfOpen(here.Get(), status)) return fail(errno);
     if (S_ISLNK(status.st_mode)) {
       // The first link stands where the caller looked: only the user's own
       // is followed there. Past it, root's are followed too.
@@ -121,16 +116,13 @@ int BlockingAsAsked(int fd, int flags) {
 }  // namespace
 
 int OpenFound(const FoundFile& found, int flags) {
-  const std::string self = DescriptorPath(found.file.Get());
-  const int fd = RetryOnInterrupt([&] { return open(self.c_str(), WithoutBlocking(flags)); });
+  const int fd = OpenThroughProc(found.file.Get(), WithoutBlocking(flags));
   if (fd >= 0 || errno != ENOENT || ProcIsMounted()) return BlockingAsAsked(fd, flags);
   // Without /proc: the name once more, never through a link, and only if it
   // still stands for the file found.
-  FileHandle again(RetryOnInterrupt([&] {
-    return openat(found.folder.Get(), found.name.c_str(), WithoutBlocking(flags) | O_NOFOLLOW);
-  }));
+  FileHandle again(OpenIn(found.folder.Get(), found.name, WithoutBlocking(flags) | O_NOFOLLOW));
   struct stat status {};
-  if (!again.IsOpen() || fstat(again.Get(), &status) != 0) return -1;
+  if (!again.IsOpen() || !StatusOfOpen(again.Get(), status)) return -1;
   if (IdentityOf(status) != IdentityOf(found.status)) {
     errno = ESTALE;  // the name has been given to another file meanwhile
     return -1;
@@ -140,15 +132,26 @@ int OpenFound(const FoundFile& found, int flags) {
 
 bool MayAccess(int fd, int mode) {
   if (ProcIsMounted()) return faccessat(AT_FDCWD, DescriptorPath(fd).c_str(), mode, AT_EACCESS) == 0;
-  // Without /proc: the permission bits, read as the kernel reads them (the
-  // owner's for the owner, the group's for a member, the others' for the rest).
+  // Without /proc: the permission bits, read as the kernel reads them.
   struct stat status {};
-  if (fstat(fd, &status) != 0) return false;
+  if (!StatusOfOpen(fd, status)) return false;
   const uid_t me = geteuid();
+  if (BitsAllow(status.st_mode, status.st_uid, InGroup(status.st_gid), me, mode)) return true;
+  errno = EACCES;
+  return false;
+}
+
+bool IsRefusal(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
+
+bool BitsAllow(mode_t mode, uid_t owner, bool memberOfGroup, uid_t me, int wanted) {
   if (me == 0) return true;
-  const unsigned shift = status.st_uid == me ? 6 : InGroup(status.st_gid) ? 3 : 0;
-  const auto wanted = static_cast<unsigned>(((mode & R_OK) != 0 ? 4 : 0) | ((mode & W_OK) != 0 ? 2 : 0));
-  return ((static_cast<unsigned>(status.st_mode) >> shift) & wanted) == wanted;
+  const unsigned shift = owner == me ? 6 : memberOfGroup ? 3 : 0;
+  const auto bits = static_cast<unsigned>(((wanted & R_OK) != 0 ? 4 : 0) | ((wanted & W_OK) != 0 ? 2 : 0));
+  return ((static_cast<unsigned>(mode) >> shift) & bits) == bits;
+}
+
+bool MayRemoveFrom(const struct stat& folderStatus, uid_t owner, uid_t me) {
+  return (folderStatus.st_mode & S_ISVTX) == 0 || me == 0 || me == owner || me == folderStatus.st_uid;
 }
 
 bool InGroup(gid_t group) {

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "mvz/system/system_calls.hpp"
 #include "mvz/system/translation.hpp"
 
 namespace mvz::system {
@@ -37,10 +38,8 @@ std::string FolderName(int folder) {
                                                        // exists in %s".
                                                        : std::string(Translated("its folder"));
   }
-  const std::string link = "/proc/self/fd/" + std::to_string(folder);
-  const ssize_t length = readlink(link.c_str(), path.data(), path.size() - 1);
-  return length > 0 ? QuotedName({path.data(), static_cast<std::size_t>(length)})
-                    : std::string(Translated("its folder"));
+  const std::string found = PathOfOpen(folder);
+  return !found.empty() ? QuotedName(found) : std::string(Translated("its folder"));
 }
 
 }  // namespace mvz::system

@@ -72,7 +72,7 @@ void Printer::Open() {
   const bool insideTheFolder = !path_.empty() && path_.front() != '/';
   int fd = -1;
   if (!insideTheFolder) {
-    fd = system::RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
+    fd = system::OpenIn(AT_FDCWD, path_, PrinterFlags | O_CREAT, 0666);
   } else {
     const auto slash = path_.rfind('/');
     const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -98,7 +98,7 @@ void Printer::Open() {
   if (fd < 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
   system::FileHandle device(fd);
   struct stat status {};
-  if (fstat(fd, &status) != 0) throw Failure(ErrorCode::PrinterWriteFault, errno);
+  if (!system::StatusOfOpen(fd, status)) throw Failure(ErrorCode::PrinterWriteFault, errno);
   if (S_ISREG(status.st_mode)) {
     // A spool file with a second name may be another file in disguise.
     if (insideTheFolder && status.st_nlink > 1) {

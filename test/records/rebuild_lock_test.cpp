@@ -56,8 +56,7 @@ TEST(RebuildLock, IsNeverHeldWhileWaitingForTheKeyboard) {
   terminal::Console console(keys, screen);
 
   flow::RegisterCandidate(state, directory.Fd(), console);
-  state.totalScore = -1;
-  EXPECT_EQ(flow::AppendEndMarker(state, ranking, console), flow::TestOutcome::Ranked);
+  EXPECT_EQ(flow::AppendEndMarker(records::EndMarkerLineOf(-1), ranking, console).tested, flow::TestOutcome::Ranked);
   EXPECT_EQ(freeAtWait, (std::vector<bool>{true, true}));
   EXPECT_TRUE(RebuildLockIsFree(directory.Path())) << "the rebuild let the lock go";
   EXPECT_EQ(directory.Read("MVZ.SAI"), " 1 0\r\n 2 -1\r\n");

@@ -49,11 +49,11 @@ class RegisterTest : public ::testing::Test {
     flow::RegisterCandidate(state, directory.Fd(), console.Console());
   }
 
-  void AppendMarker(std::string_view typed = "\n") {
-    state.totalScore = -1;
+  // What was typed on the blank screen.
+  std::string AppendMarker(std::string_view typed = "\n") {
     Ranking ranking(directory.Fd());  // as at start-up
     ScriptedConsole console(typed);
-    flow::AppendEndMarker(state, ranking, console.Console());
+    return flow::AppendEndMarker(records::EndMarkerLineOf(-1), ranking, console.Console()).blankScreenLine;
   }
 
   DataDirectory directory;
@@ -111,18 +111,16 @@ TEST_F(RegisterTest, NamePromptIsWhiteAtRow12AndTheNameEchoesInGreen) {
 
 TEST_F(RegisterTest, EndMarkerIsMinusOneAndSevenSpacesAfterTheCandidate) {
   Register(Typed({"ANA"}), {2, 3, 1, 0});
-  AppendMarker(Typed({"whatever is typed"}));
+  EXPECT_EQ(AppendMarker(Typed({"whatever is typed"})), "whatever is typed");
   EXPECT_EQ(directory.Read("MVZ.DAD"), std::string(StartingRegister) + "6 ANA 2/3/1/0\r\n" + std::string(EndMarker));
-  EXPECT_EQ(state.CandidateName, "whatever is typed");
 }
 
 TEST_F(RegisterTest, EndMarkerWaitsForTheLineWithoutAPrompt) {
   ScriptedConsole run(Typed({"ok"}));
   run.Console().ClearScreen();
   run.Console().SetTextColor(Colour::LightCyan);
-  state.totalScore = -1;
   Ranking ranking(directory.Fd());  // as at start-up
-  flow::AppendEndMarker(state, ranking, run.Console());
+  flow::AppendEndMarker(records::EndMarkerLineOf(-1), ranking, run.Console());
   run.Console().Flush();
   ASSERT_EQ(run.Waits(), 1U);
   const auto waiting = run.ScreenAtWait(0);

@@ -27,6 +27,26 @@ std::string CandidateLineOf(const RunState& state);
 // more spaces and the line end. A register starts as one such line of -1.
 std::string EndMarkerLineOf(std::int16_t number);
 
+// What making a new starting pair came to.
+struct StartingPairOutcome {
+  enum class Result {
+    Made,          // both files, on the disk
+    AlreadyThere,  // `name` is there already: nothing was written
+    Failed,        // `name` (or "." for the folder) failed with `error`; nothing is left behind
+  };
+  Result result = Result::Made;
+  std::string name;
+  int error = 0;
+};
+
+// Makes the smallest starting pair in `folder` (an open folder, or
+// AT_FDCWD): a register of one end-marker line and a ranking of one line
+// with score -1. Each file is made only if neither is there, never through
+// a link and never over another file, and with the folder flushed after
+// them; on a failure whatever this made is removed again (while its name
+// still stands for it), so that no half pair is left.
+StartingPairOutcome CreateStartingPair(int folder);
+
 // Whether the register is there to be used: at start-up for reading, and
 // before each keyboard wait that leads to an append for appending, so that a
 // register gone missing stops the run (run-time error 2) before the
@@ -51,6 +71,11 @@ class PendingAppend {
   // run-time error 101.
   void Finish();
 
+  // For a run that ends early another way: waits for the disk as Finish
+  // does, without an error of its own. True when the line is on the disk
+  // (the result is recorded), false when it was taken back.
+  [[nodiscard]] bool KeptOnTheDisk();
+
   // The register the line went to, open for reading and writing until the
   // append is finished.
   [[nodiscard]] int Descriptor() const { return register_.Get(); }
@@ -64,6 +89,7 @@ class PendingAppend {
   int folder_;
   off_t written_;
   bool pending_ = true;
+  bool kept_ = false;  // on the disk, once no longer pending
 };
 
 // Appends the candidate line to the file that is the register at that

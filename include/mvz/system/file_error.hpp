@@ -29,6 +29,14 @@ RunError FileError(ErrorCode code, int folder, std::string_view name, int error,
 // That error's text alone, for a failure that is reported and not thrown.
 std::string FileErrorText(ErrorCode code, int folder, std::string_view name, int error);
 
+// A refusal about the file `name` in `folder` that no failed call stands
+// behind (a link of another user, a file of the wrong type): "NAME in
+// FOLDER: why", `why` saying what is wrong and what to do. The run-time
+// error `code`, or the text alone.
+RunError FileRefusal(ErrorCode code, int folder, std::string_view name, std::string_view why,
+                     SourcePlace where = SourcePlace::Here());
+std::string FileRefusalText(int folder, std::string_view name, std::string_view why);
+
 // An open file and where it is, for the messages about it.
 struct NamedFile {
   int fd = -1;

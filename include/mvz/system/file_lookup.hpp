@@ -61,8 +61,25 @@ int OpenFound(const FoundFile& found, int flags);
 
 // True when the user running the program may open the file `fd` stands for
 // as `mode` asks (R_OK, W_OK, as for access): the kernel's own check, made
-// on the descriptor's file, not on a name.
+// on the descriptor's file, not on a name. False with errno set otherwise:
+// one of those IsRefusal accepts when the answer is no, another when the
+// file could not even be asked about.
 bool MayAccess(int fd, int mode);
+
+// True for an errno that says "not allowed" (the access itself refused, a
+// read-only file system), not that the system failed to answer.
+bool IsRefusal(int error);
+
+// True when the bits `mode` of a file owned by `owner` and `group` let the
+// user `me` (a member of the group or not) read or write it as `wanted`
+// (R_OK, W_OK) asks: the owner's bits for the owner, the group's for a
+// member, the others' for everyone else; root passes.
+bool BitsAllow(mode_t mode, uid_t owner, bool memberOfGroup, uid_t me, int wanted);
+
+// True when `me` may remove or replace a name owned by `owner` from a folder
+// of `folderStatus` that `me` may write: in a sticky folder only the name's
+// owner, the folder's owner and root may.
+bool MayRemoveFrom(const struct stat& folderStatus, uid_t owner, uid_t me);
 
 // True when the user running the program is a member of `group`.
 bool InGroup(gid_t group);

@@ -22,15 +22,9 @@ char* AtLeast(AlignedBuffer& buffer, std::size_t size) {
 }
 
 std::size_t ReadWindow(const system::NamedFile& file, char* into, std::size_t length, off_t offset) {
-  std::size_t done = 0;
-  while (done < length) {
-    const ssize_t count = system::RetryOnInterrupt(
-        [&] { return pread(file.fd, into + done, length - done, offset + static_cast<off_t>(done)); });
-    if (count < 0) throw file.Error(ErrorCode::DiskRead, errno);
-    if (count == 0) break;
-    done += static_cast<std::size_t>(count);
-  }
-  return done;
+  const ssize_t done = system::ReadUpTo(file.fd, into, length, offset);
+  if (done < 0) throw file.Error(ErrorCode::DiskRead, errno);
+  return static_cast<std::size_t>(done);
 }
 
 }  // namespace mvz::records::engine
