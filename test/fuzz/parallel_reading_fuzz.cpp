@@ -1,5 +1,6 @@
 // Random register and ranking contents read both ways: by the program's
-// engine, in ranges shared by threads, and by the plain reference readers.
+// engine, in ranges shared by threads (the register through each of its
+// readers), and by the plain reference readers.
 // Any difference in a number, an error code or the line an error names is a
 // finding.
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "data_directory.hpp"
+#include "engine/first_numbers.hpp"
 #include "reading_comparison.hpp"
 
 namespace {
@@ -35,14 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mvz::records::engine::Options cut;
   cut.threads = 1U + data[0] % 7U;
   cut.rangeSize = 1U + data[1] % 64U;
-  cut.windowSize = 1U + data[2] % 32U;
+  // Tiny windows cut every line; bigger ones let the bulk readers of the
+  // register take the usual lines many at a time.
+  cut.windowSize = data[2] < 128 ? 1U + data[2] % 32U : 64U + (data[2] - 128U) * 9U;
   const std::optional<std::int16_t> totals[] = {-1, 57, static_cast<std::int16_t>(data[3] - 128), std::nullopt};
   const std::string_view bytes(reinterpret_cast<const char*>(data + 4), size - 4);
   directory.Write("MVZ.DAD", bytes);
   directory.Write("MVZ.SAI", bytes);
 
-  ExpectSame(mvz::testing::RegisterReadByEngine(directory, cut, threads), mvz::testing::RegisterReadByReference(directory),
-             "register");
+  // The register through every reader this processor has: word by word,
+  // and in bulk, plain and (where the processor has it) AVX2.
+  const mvz::testing::RegisterReading expected = mvz::testing::RegisterReadByReference(directory);
+  for (const auto reader : mvz::records::engine::FirstNumberReadersHere()) {
+    cut.firstNumbers = reader;
+    ExpectSame(mvz::testing::RegisterReadByEngine(directory, cut, threads), expected, "register");
+  }
   for (const auto total : totals) {
     ExpectSame(mvz::testing::RankingReadByEngine(directory, total, cut, threads),
                mvz::testing::RankingReadByReference(directory, total), "ranking");

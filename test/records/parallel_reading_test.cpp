@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data_directory.hpp"
+#include "engine/first_numbers.hpp"
 #include "engine/line_scanner.hpp"
 #include "engine/windows.hpp"
 #include "reading_comparison.hpp"
@@ -129,6 +130,30 @@ std::string TotalName(std::optional<std::int16_t> total) {
   return total ? "total " + std::to_string(*total) : std::string("the count alone");
 }
 
+std::string ReaderName(FirstNumberReader reader) {
+  switch (reader) {
+    case FirstNumberReader::ByWords:
+      return "the register read word by word";
+    case FirstNumberReader::Plain:
+      return "the register read in bulk, plain";
+    case FirstNumberReader::Avx2:
+      return "the register read in bulk, AVX2";
+  }
+  return "?";
+}
+
+// The register read by every reader this processor has, with `cut`.
+void ExpectSameRegister(const DataDirectory& directory, const Options& cut,
+                        const testing::RegisterReading& expected) {
+  for (const FirstNumberReader reader : FirstNumberReadersHere()) {
+    SCOPED_TRACE(ReaderName(reader));
+    Options read = cut;
+    read.firstNumbers = reader;
+    const testing::RegisterReading got = testing::RegisterReadByEngine(directory, read);
+    EXPECT_TRUE(got == expected) << "register: " << Describe(got) << "\nexpected: " << Describe(expected);
+  }
+}
+
 // Every reading of `bytes`, as register and as ranking, both ways.
 void ExpectSameReadings(const DataDirectory& directory, const std::string& bytes,
                         const std::vector<Options>& cuts) {
@@ -139,9 +164,7 @@ void ExpectSameReadings(const DataDirectory& directory, const std::string& bytes
   for (const auto total : Totals) rankingExpected.push_back(testing::RankingReadByReference(directory, total));
   for (const Options& cut : cuts) {
     SCOPED_TRACE(CutName(cut));
-    const testing::RegisterReading registerGot = testing::RegisterReadByEngine(directory, cut);
-    EXPECT_TRUE(registerGot == registerExpected)
-        << "register: " << Describe(registerGot) << "\nexpected: " << Describe(registerExpected);
+    ExpectSameRegister(directory, cut, registerExpected);
     std::size_t next = 0;
     for (const auto total : Totals) {
       const testing::RankingReading& expected = rankingExpected[next++];
@@ -306,9 +329,7 @@ TEST(ParallelReading, SparseFilesReadAsTheyDoLineByLine) {
     for (const auto total : totals) rankingExpected.push_back(testing::RankingReadByReference(directory, total));
     for (const Options& cut : cuts) {
       SCOPED_TRACE(CutName(cut));
-      const testing::RegisterReading registerGot = testing::RegisterReadByEngine(directory, cut);
-      EXPECT_TRUE(registerGot == registerExpected)
-          << "register: " << Describe(registerGot) << "\nexpected: " << Describe(registerExpected);
+      ExpectSameRegister(directory, cut, registerExpected);
       for (std::size_t i = 0; i < std::size(totals); ++i) {
         const testing::RankingReading got = testing::RankingReadByEngine(directory, totals[i], cut);
         EXPECT_TRUE(got == rankingExpected[i]) << "ranking, " << TotalName(totals[i]) << ": " << Describe(got)

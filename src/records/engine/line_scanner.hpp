@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "engine/line_feeds.hpp"
@@ -112,6 +113,15 @@ class LineScanner {
   // that begins at an offset in [begin, end), with up to `Words` words each.
   template <int Words, typename OnLine>
   RangeScan Scan(off_t begin, off_t end, OnLine&& onLine) {
+    return Scan<Words>(begin, end, std::forward<OnLine>(onLine), NoneAtOnce{});
+  }
+  // The same, with `takeMany`(next, startsEnd, dataEnd) asked first at
+  // each line start `next`: it takes as many whole lines (line feed and
+  // all) as it can of those that begin before `startsEnd`, reading nothing
+  // at or past `dataEnd`, moves `next` past them and says how many it took.
+  // The lines it leaves go to `onLine` one by one.
+  template <int Words, typename OnLine, typename TakeMany>
+  RangeScan Scan(off_t begin, off_t end, OnLine&& onLine, TakeMany&& takeMany) {
     static_assert(Words == 1 || Words == 2);
     RangeScan scan;
     rangeEnd_ = end;
@@ -125,6 +135,16 @@ class LineScanner {
         Load(at);
         next = window_;
         if (next == windowEnd_) break;
+      }
+      if constexpr (!std::is_same_v<std::remove_cvref_t<TakeMany>, NoneAtOnce>) {
+        const off_t startsLeft = end - windowOffset_;
+        const char* const startsEnd = startsLeft < windowEnd_ - window_ ? window_ + startsLeft : windowEnd_;
+        if (const std::uint64_t taken = takeMany(next, startsEnd, windowEnd_); taken != 0) {
+          scan.lines += taken;
+          scan.lineEnds += taken;
+          at = windowOffset_ + (next - window_);
+          continue;
+        }
       }
       line.index = scan.lines++;
       const char* const lineEnd = lineFeeds_.From(next);
@@ -149,6 +169,8 @@ class LineScanner {
   [[nodiscard]] off_t MarkOffset() const { return markOffset_; }
 
  private:
+  struct NoneAtOnce {};
+
   // The words of the line [from, lineEnd), up to `Words`, into `line`:
   // word by word, each at an index known when compiled, so that a line the
   // scan hands over can live in registers. A line of two words is a ranking

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/first_numbers.hpp"
 #include "engine/tuning.hpp"
 
 namespace mvz::records::engine {
@@ -22,6 +23,9 @@ struct Options {
   std::size_t bufferSize = OutputBufferSize;  // of the new ranking
   std::int64_t writeBackStep = WriteBackStep;
   std::uint64_t bigRanking = BigRanking;  // of the new ranking, in bytes
+  // How the register's first numbers are read: the fastest way this
+  // processor has, unless a test asks for another to compare them.
+  FirstNumberReader firstNumbers = FastestFirstNumberReader();
 
   // A thread per CPU this process may run on (its affinity), at most
   // MostThreads; one on one core or when the affinity cannot be read.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/first_numbers.hpp"
 #include "engine/line_scanner.hpp"
 #include "engine/malformed_number.hpp"
 #include "engine/shared_ranges.hpp"
@@ -27,6 +28,9 @@ std::size_t IndexOf(std::int16_t value) { return static_cast<std::uint16_t>(valu
 class ValueTally {
  public:
   void Add(std::int16_t value) { ++At(value); }
+  // The counts of -128 to 127, at value + 128: where the bulk reader
+  // (first_numbers.hpp) counts.
+  std::uint64_t* UsualCounts() { return usual_.data(); }
   void TakeBack(std::int16_t value) { --At(value); }
   void AddAll(const ValueTally& other) {
     for (std::size_t i = 0; i < usual_.size(); ++i) usual_[i] += other.usual_[i];
@@ -74,8 +78,19 @@ struct RangeCount {
   std::optional<MalformedWord> malformed;   // the first, its line within the range
 };
 
-RangeCount CountRange(LineScanner& scanner, off_t begin, off_t end, ValueTally& tally) {
+RangeCount CountRange(LineScanner& scanner, off_t begin, off_t end, ValueTally& tally, BulkCounter bulk) {
   RangeCount result;
+  // The usual lines many at once, where the reader has a bulk form.
+  const auto takeMany = [&](const char*& next, const char* startsEnd, const char* dataEnd) -> std::uint64_t {
+    if (bulk == nullptr) return 0;
+    BulkLines taken;
+    next = bulk(next, startsEnd, dataEnd, tally.UsualCounts(), taken);
+    if (taken.lines == 0) return 0;
+    result.numbers += taken.lines;
+    result.lastNumber = taken.last;
+    result.linesAfterLastNumber = 0;
+    return taken.lines;
+  };
   result.scan = scanner.Scan<1>(begin, end, [&](const ScannedLine& line) {
     if (line.words == 0) {
       ++result.linesAfterLastNumber;
@@ -91,7 +106,7 @@ RangeCount CountRange(LineScanner& scanner, off_t begin, off_t end, ValueTally& 
     result.lastNumber = number;
     result.linesAfterLastNumber = 0;
     return true;
-  });
+  }, takeMany);
   if (result.scan.markFound) result.markOffset = scanner.MarkOffset();
   return result;
 }
@@ -131,10 +146,11 @@ std::optional<RegisterCounts> CountUpTo(WorkerPool& pool, Windows& windows, cons
   const unsigned threads = cut.Threads(options);
   std::vector<RangeCount> ranges(cut.Count());
   std::vector<ValueTally> tallies(threads);
+  const BulkCounter bulk = BulkCounterOf(options.firstNumbers);
   ScanRanges(pool, windows, pass, cut, threads, options, stop, alongside,
              [&](LineScanner& scanner, off_t begin, off_t end, unsigned thread, std::size_t range,
                  const SharedRanges&) {
-               ranges[range] = CountRange(scanner, begin, end, tallies[thread]);
+               ranges[range] = CountRange(scanner, begin, end, tallies[thread], bulk);
                return ranges[range].malformed || ranges[range].scan.markFound;
              });
   std::uint64_t linesBefore = 0;

@@ -58,10 +58,15 @@ void WorkerPool::Create(unsigned from, unsigned to) {
   pthread_sigmask(SIG_SETMASK, &everything, &previous);
   for (unsigned index = from; index < to; ++index) {
     placement_->Place(attributes, index);
-    auto* start = new Start{this, index};
+    Start* start = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (starts_.size() <= index) starts_.resize(index + 1);
+      start = &starts_[index];
+      *start = Start{this, index};
+    }
     pthread_t thread{};
     if (pthread_create(&thread, &attributes, &WorkerPool::Serve, start) != 0) {
-      delete start;
       break;  // the threads started so far share the work
     }
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -78,6 +83,11 @@ void WorkerPool::StartInBackground(unsigned count, std::function<void(unsigned)>
     starting_ = true;
     target_ = count;
     onStart_ = std::move(onStart);
+    // What the first thread needs to make the others, taken here: memory a
+    // thread takes from the heap gives it a heap of its own, mapped while
+    // the others run, and every mapping pauses them all.
+    starts_.resize(count);
+    threads_.reserve(count);
   }
   Create(1, 2);
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -88,8 +98,7 @@ void WorkerPool::StartInBackground(unsigned count, std::function<void(unsigned)>
 }
 
 void* WorkerPool::Serve(void* argument) {
-  const Start start = *static_cast<Start*>(argument);
-  delete static_cast<Start*>(argument);
+  const Start start = *static_cast<const Start*>(argument);
   WorkerPool& pool = *start.pool;
   pool.placement_->Release();
   // The first thread of a background start makes the others; then each

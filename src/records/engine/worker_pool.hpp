@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -86,6 +87,10 @@ class WorkerPool {
   std::condition_variable done_;
   std::condition_variable started_;
   std::vector<pthread_t> threads_;
+  // Each thread's start, read by it as it begins: kept by the pool, where
+  // adding one moves none of the others, so that no thread takes memory
+  // from the heap or gives it back to start.
+  std::deque<Start> starts_;
   std::optional<ThreadPlacement> placement_;  // settled by the first thread made
   std::function<void(unsigned)> onStart_;
   std::function<void()> last_;  // done by the first thread that ends
