@@ -14,10 +14,10 @@
 #include <map>
 #include <vector>
 
-#include "engine/engine.hpp"
 #include "engine/first_numbers.hpp"
-#include "mvz/run_error.hpp"
-#include "system/file_handle.hpp"
+#include "mvz/engine/engine.hpp"
+#include "mvz/system/file_handle.hpp"
+#include "mvz/system/run_error.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "system/processor_features.hpp"
+#include "mvz/system/processor_features.hpp"
 
 namespace mvz::system {
 

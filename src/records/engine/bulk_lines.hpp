@@ -5,12 +5,14 @@
 // is built for AVX2.
 #pragma once
 
+#include "inside.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/first_numbers.hpp"
-#include "system/number_syntax.hpp"
+#include "mvz/system/number_syntax.hpp"
 
 namespace mvz::records::engine {
 

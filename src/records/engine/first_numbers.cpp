@@ -2,7 +2,7 @@
 
 #include "engine/bulk_lines.hpp"
 #include "engine/line_feeds.hpp"
-#include "system/processor_features.hpp"
+#include "mvz/system/processor_features.hpp"
 
 namespace mvz::records::engine {
 

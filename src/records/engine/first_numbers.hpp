@@ -8,6 +8,8 @@
 // every other machine's.
 #pragma once
 
+#include "inside.hpp"
+
 #include <cstdint>
 #include <vector>
 

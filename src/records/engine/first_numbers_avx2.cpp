@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "engine/first_numbers.hpp"
-#include "system/number_syntax.hpp"
+#include "mvz/system/number_syntax.hpp"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,bmi,bmi2"))), apply_to = function)
