@@ -124,6 +124,8 @@ int OpenIn(int folder, const std::string& name, int flags, mode_t mode) {
   return Made(CallKind::Open, [&] { return openat(folder, name.c_str(), flags, mode); });
 }
 
+off_t NextDataAt(int fd, off_t offset) { return lseek(fd, offset, SEEK_DATA); }
+
 ssize_t ReadUpTo(int fd, char* into, std::size_t length, off_t offset) {
   std::size_t done = 0;
   while (done < length) {

@@ -61,6 +61,9 @@ int OpenIn(int folder, const std::string& name, int flags, mode_t mode = 0);
 // Reads up to `length` bytes at `offset` into `into`, fewer only where the
 // file ends first; how many it read, or -1 with errno set.
 ssize_t ReadUpTo(int fd, char* into, std::size_t length, off_t offset);
+// Where the data after `offset` of a file with holes begins (lseek's
+// SEEK_DATA), or -1 with errno set: ENXIO when only a hole follows.
+off_t NextDataAt(int fd, off_t offset);
 
 // One write of `bytes` at the file's own offset (O_APPEND: at its end), not
 // taken up again if it stops short: what it wrote, or -1 with errno set.

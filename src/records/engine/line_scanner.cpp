@@ -11,6 +11,7 @@
 #include "engine/tuning.hpp"
 #include "engine/windows.hpp"
 #include "mvz/system/end_of_text.hpp"
+#include "mvz/system/system_calls.hpp"
 
 namespace mvz::records::engine {
 namespace {
@@ -72,7 +73,7 @@ void LineScanner::AskWhetherToStop() {
 // `wanted`, and HoleWindow), and where the hole ends. False where there is
 // data, which is then read.
 bool LineScanner::LoadHole(off_t offset, std::size_t wanted) {
-  const off_t data = lseek(file_.fd, offset, SEEK_DATA);
+  const off_t data = system::NextDataAt(file_.fd, offset);
   // No data after `offset` (ENXIO): the hole runs to the end.
   const off_t holeEnd = data >= 0 ? std::min(data, dataEnd_) : errno == ENXIO ? dataEnd_ : offset;
   if (holeEnd <= offset) return false;

@@ -1,14 +1,13 @@
 #include "engine/options.hpp"
 
-#include <sched.h>
+#include "mvz/system/threads.hpp"
 
 namespace mvz::records::engine {
 
 Options Options::ForThisMachine() {
   Options options;
   cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+  if (system::AllowedProcessors(allowed)) {
     options.threads = std::clamp(static_cast<unsigned>(CPU_COUNT(&allowed)), 1U, MostThreads);
   }
   return options;

@@ -1,7 +1,8 @@
 #include "engine/worker_pool.hpp"
 
+#include "mvz/system/threads.hpp"
+
 #include <algorithm>
-#include <csignal>
 #include <utility>
 
 namespace mvz::records::engine {
@@ -52,27 +53,25 @@ void WorkerPool::Create(unsigned from, unsigned to) {
   pthread_attr_setstacksize(&attributes, StackSize);
   // New threads take the creator's mask: everything is blocked while they
   // are made, then the creator's own mask comes back.
-  sigset_t everything;
-  sigset_t previous;
-  sigfillset(&everything);
-  pthread_sigmask(SIG_SETMASK, &everything, &previous);
-  for (unsigned index = from; index < to; ++index) {
-    placement_->Place(attributes, index);
-    Start* start = nullptr;
-    {
+  {
+    const system::SignalsHeldBack heldBack;
+    for (unsigned index = from; index < to; ++index) {
+      placement_->Place(attributes, index);
+      Start* start = nullptr;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (starts_.size() <= index) starts_.resize(index + 1);
+        start = &starts_[index];
+        *start = Start{this, index};
+      }
+      pthread_t thread{};
+      if (!system::StartThread(thread, attributes, &WorkerPool::Serve, start)) {
+        break;  // the threads started so far share the work
+      }
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (starts_.size() <= index) starts_.resize(index + 1);
-      start = &starts_[index];
-      *start = Start{this, index};
+      threads_.push_back(thread);
     }
-    pthread_t thread{};
-    if (pthread_create(&thread, &attributes, &WorkerPool::Serve, start) != 0) {
-      break;  // the threads started so far share the work
-    }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    threads_.push_back(thread);
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
 }
 
