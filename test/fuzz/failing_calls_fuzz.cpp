@@ -28,29 +28,15 @@
 #include "reference_records.hpp"
 #include "scripted_console.hpp"
 #include "terminal/script_input.hpp"
+#include "whole_run_input.hpp"
 
 namespace {
 
 namespace reference = mvz::testing::reference;
 using mvz::system::CallKind;
 
-class Unwatched : public mvz::terminal::OutputSink {
- public:
-  void Write(std::string_view /*bytes*/) override {}
-  [[nodiscard]] bool ShowsFrames() const override { return false; }
-};
-
-// The input, a byte at a time; zeros once it is used up.
-class Choices {
- public:
-  explicit Choices(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  unsigned Next(unsigned among) { return (at_ < bytes_.size() ? bytes_[at_++] : 0U) % among; }
-  [[nodiscard]] bool Left() const { return at_ < bytes_.size(); }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t at_ = 0;
-};
+using mvz::testing::Choices;
+using mvz::testing::Unwatched;
 
 std::string RankingOf(std::string_view register_) {
   return reference::RankingBytes(reference::SortedDescending(reference::LoadRegisterTotals(register_)));

@@ -24,27 +24,14 @@
 #include "reference_records.hpp"
 #include "scripted_console.hpp"
 #include "terminal/script_input.hpp"
+#include "whole_run_input.hpp"
 
 namespace {
 
 namespace reference = mvz::testing::reference;
 
-class Unwatched : public mvz::terminal::OutputSink {
- public:
-  void Write(std::string_view /*bytes*/) override {}
-  [[nodiscard]] bool ShowsFrames() const override { return false; }
-};
-
-// The input, a byte at a time; zeros once it is used up.
-class Choices {
- public:
-  explicit Choices(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  unsigned Next(unsigned among) { return (at_ < bytes_.size() ? bytes_[at_++] : 0U) % among; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t at_ = 0;
-};
+using mvz::testing::Choices;
+using mvz::testing::Unwatched;
 
 // The answer key, as the quiz states it, and what each right answer is worth.
 constexpr std::string_view LogicKey = "VFVFVFFVFFFVFVFVFFFFVFFV";
