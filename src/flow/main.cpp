@@ -18,6 +18,8 @@
 #include "system/standard_descriptors.hpp"
 #include "terminal/character_set.hpp"
 #include "terminal/fresh_line.hpp"
+#include "terminal/fd_output.hpp"
+#include "terminal/terminal_key_input.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/terminal_traits.hpp"
 #include "terminal/wait_beacon.hpp"

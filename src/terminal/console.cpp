@@ -186,8 +186,7 @@ void Console::HandOver() {
   // The picture goes with the screen; the next frame paints it all again.
   renderer_.Invalidate();
   if (!screenTaken_) return;
-  // A notice may have used rows below the 25 of a tall, narrow window.
-  output_.Write(HandBackBytes(output_.Traits(), std::max(WindowRows(), ScreenRows)));
+  output_.Write(HandBackBytes(output_.Traits()));
   screenTaken_ = false;
   output_.NoteScreenTaken(false);
 }

@@ -1,6 +1,6 @@
 #include "terminal/fresh_line.hpp"
 
-#include <unistd.h>
+#include "system/terminal_calls.hpp"
 
 namespace mvz::terminal {
 
@@ -14,7 +14,7 @@ std::string FreshLineBytes(std::optional<WindowSize> size) {
 }
 
 std::string FreshLineBytesFor(int fd) {
-  if (isatty(fd) != 1) return {};
+  if (!system::IsTerminal(fd)) return {};
   return FreshLineBytes(WindowSizeOf(fd));
 }
 

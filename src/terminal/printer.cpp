@@ -72,7 +72,7 @@ void Printer::Open() {
   const bool insideTheFolder = !path_.empty() && path_.front() != '/';
   int fd = -1;
   if (!insideTheFolder) {
-    fd = system::RetryOnInterrupt([&] { return open(path_.c_str(), PrinterFlags | O_CREAT, 0666); });
+    fd = system::OpenIn(AT_FDCWD, path_, PrinterFlags | O_CREAT, 0666);
   } else {
     const auto slash = path_.rfind('/');
     const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);

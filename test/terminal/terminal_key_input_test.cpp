@@ -9,6 +9,8 @@
 #include <string>
 
 #include "mvz/run_error.hpp"
+#include "terminal/fd_output.hpp"
+#include "terminal/terminal_key_input.hpp"
 #include "terminal/terminal_session.hpp"
 
 namespace mvz::terminal {
