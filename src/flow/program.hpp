@@ -88,8 +88,10 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
 // the disk once what it returns is finished); AppendEndMarker waits for one
 // more line with no prompt, then appends the end marker and rebuilds the
 // ranking, unless another run holds the ranking's lock for longer than the
-// lock's patience.
-records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console);
+// lock's patience (`lockPatienceMs` for the cut of a register at a DOS end
+// mark, which takes that lock too).
+records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console,
+                                         int lockPatienceMs = records::LockPatienceMs);
 TestOutcome AppendEndMarker(RunState& state, records::Ranking& ranking, terminal::Console& console);
 
 // On the closing screen's bottom row when the ranking was left for the next
