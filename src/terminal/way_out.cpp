@@ -85,6 +85,8 @@ void NoteScreenTaken(bool taken) {
   for (sig_atomic_t i = 0; i < depth; ++i) {
     if (stack[static_cast<std::size_t>(i)].change == Screen) stack[static_cast<std::size_t>(i)].change = None;
   }
+  // What was taken off the top leaves room for the next change.
+  while (depth > 0 && stack[static_cast<std::size_t>(depth - 1)].change == None) depth = depth - 1;
 }
 
 void UndoAll() {
