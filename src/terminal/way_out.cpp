@@ -68,6 +68,8 @@ void UndoAllAsALastAct() {
 void PushSharedOutput(int fd, int flags) { Push(SharedOutput, fd, flags); }
 
 void PushRawModes(int input, const termios& before) {
+  // Raw mode set again (after a stop, or a SIGCONT alone) is the same change.
+  if (OnTheStack(RawModes)) return;
   modesBefore = before;
   Push(RawModes, input);
 }
