@@ -106,8 +106,11 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
 // sure the register is there before its keyboard wait. RegisterCandidate
 // asks for the name at column 16, row 12 (on a cleared screen, in white),
 // reads it in green into CandidateName and appends the candidate line (on
-// the disk once what it returns is finished).
-records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console);
+// the disk once what it returns is finished); `lockPatienceMs` is the
+// patience for the cut of a register at a DOS end mark, which takes the
+// ranking's lock.
+records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console,
+                                         int lockPatienceMs = records::LockPatienceMs);
 
 // AppendEndMarker waits for one more line with no prompt, then appends
 // `markerLine` and rebuilds the ranking, unless another run holds the

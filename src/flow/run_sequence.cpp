@@ -34,7 +34,8 @@ records::StopCheck StopsOf(terminal::Console& console) {
 
 }  // namespace
 
-records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console) {
+records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, terminal::Console& console,
+                                         int lockPatienceMs) {
   {
     terminal::SlowWait busy(console, LockNotice());
     records::CheckRegister(dataDirectory, records::RegisterUse::Appending, PausesOf(busy));
@@ -48,7 +49,7 @@ records::PendingAppend RegisterCandidate(RunState& state, int dataDirectory, ter
   // register that ends in a DOS end mark), for a register another holds a
   // lease on, or for another's line to end.
   terminal::SlowWait slow(console, LockNotice());
-  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state), PausesOf(slow));
+  return records::AppendCandidate(dataDirectory, records::CandidateLineOf(state), PausesOf(slow), lockPatienceMs);
 }
 
 EndMarkerOutcome AppendEndMarker(std::string_view markerLine, records::Ranking& ranking,
@@ -78,7 +79,8 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
   console.ClearScreen();
   results::ComputeTotals(state);
   console.SetTextColor(Colour::White);
-  records::PendingAppend registered = RegisterCandidate(state, ranking.DataDirectory(), console);
+  records::PendingAppend registered =
+      RegisterCandidate(state, ranking.DataDirectory(), console, ranking.LockPatience());
   console.WriteLine();
   // From the moment the candidate's line is on the disk, a failure must say
   // that the result is kept: taking the test again would count it twice.
@@ -113,8 +115,12 @@ TestOutcome RecordResult(RunState& state, records::Ranking& ranking, terminal::C
 
 TestOutcome RunTest(RunState& state, records::Ranking& ranking, terminal::Console& console,
                     terminal::Printer& printer) {
-  // Before the first section: a result this folder cannot keep ends the run now.
-  records::CheckFolderCanRecord(ranking);
+  // Before the first section: a result this folder cannot keep ends the run
+  // now. A register another holds a lease on is waited for with the notice.
+  {
+    terminal::SlowWait busy(console, LockNotice());
+    records::CheckFolderCanRecord(ranking, PausesOf(busy));
+  }
   records::PrepareToRecord(ranking);
   // knowledgeScore keeps the zero of start-up: nothing can have changed it.
   state.reasoningScore = 0;

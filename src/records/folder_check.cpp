@@ -75,10 +75,11 @@ constexpr int DescriptorsTheRecordsNeed = 4;
 
 }  // namespace
 
-void CheckFolderCanRecord(const Ranking& found) {
+void CheckFolderCanRecord(const Ranking& found, const system::Pause& busy) {
   const Ranking::State& state = StateOf(found);
   // Its own error names what is wrong.
-  const system::FileHandle register_ = OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR);
+  const system::FileHandle register_ =
+      OpenDataFile(state.dataDirectory, RegisterFileName, O_RDWR, ErrorCode::DiskRead, SourcePlace::Here(), busy);
 
   const DataFilePlace& ranking = state.place;
   const int folder = ranking.folder.Get();

@@ -42,6 +42,8 @@ int Ranking::DataDirectory() const { return state_->dataDirectory; }
 
 void Ranking::SetLockPatience(int patienceMs) { state_->lockPatienceMs = patienceMs; }
 
+int Ranking::LockPatience() const { return state_->lockPatienceMs; }
+
 std::int64_t ComputeRankPosition(Ranking& ranking, std::int16_t total, const StopCheck& stop,
                                  const std::function<void()>& alongside) {
   Ranking::State& state = StateOf(ranking);

@@ -26,7 +26,8 @@ void AppendAndRebuildBetweenMachines(Ranking::State& state, std::string_view end
                                      const StopCheck& stop) {
   const int folder = state.dataDirectory;
   const MachinesLock lock(folder, busy);
-  StartRegisterAppend(OpenRegisterAsTheServerHasIt(folder, O_RDWR), folder, endMarkerLine, busy).Finish();
+  StartRegisterAppend(OpenRegisterAsTheServerHasIt(folder, O_RDWR), folder, endMarkerLine, busy, state.lockPatienceMs)
+      .Finish();
   const system::FileHandle current = OpenRegisterAsTheServerHasIt(folder, O_RDONLY);
   engine::Engine& engine = state.Engine();
   const engine::RegisterCounts counts = engine.CountRegister({current.Get(), folder, RegisterFileName}, stop, [] {});
@@ -48,7 +49,7 @@ RebuildOutcome AppendEndMarkerAndRebuildRanking(Ranking& ranking, std::string_vi
     PendingAppend marker =
         StartRegisterAppend(
         OpenDataFile(folder, RegisterFileName, O_RDWR, ErrorCode::DiskRead, SourcePlace::Here(), busy), folder,
-        endMarkerLine, busy);
+        endMarkerLine, busy, state.lockPatienceMs);
     // The end marker is on its way to the disk whatever happens at the lock
     // file: a failure there is said only once the marker is there.
     const RebuildLock lock = [&] {

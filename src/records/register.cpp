@@ -45,17 +45,17 @@ void CheckRegister(int dataDirectory, RegisterUse use, const system::Pause& busy
                      ErrorCode::DiskRead, SourcePlace::Here(), busy);
 }
 
-PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy) {
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy, int patienceMs) {
   if (system::FileSystemKindOfFolder(dataDirectory).sharing != system::Sharing::ThisMachine) {
     const MachinesLock lock(dataDirectory, busy);
     PendingAppend appended =
-        StartRegisterAppend(OpenRegisterAsTheServerHasIt(dataDirectory, O_RDWR), dataDirectory, line, busy);
+        StartRegisterAppend(OpenRegisterAsTheServerHasIt(dataDirectory, O_RDWR), dataDirectory, line, busy, patienceMs);
     appended.Finish();
     return appended;
   }
   return StartRegisterAppend(
       OpenDataFile(dataDirectory, RegisterFileName, O_RDWR, ErrorCode::DiskRead, SourcePlace::Here(), busy),
-      dataDirectory, line, busy);
+      dataDirectory, line, busy, patienceMs);
 }
 
 }  // namespace mvz::records

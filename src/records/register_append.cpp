@@ -107,7 +107,7 @@ std::string_view BlankFrom(const system::NamedFile& file, const DataEnd& end, of
 // made on DOS): the file is cut there, under the rebuild's lock, which every
 // run that cuts takes, with the end read again once it is held. `lock` keeps
 // that lock until the line is written.
-std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const BusyWait& busy,
+std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const BusyWait& busy, int patienceMs,
                                std::optional<RebuildLock>& lock) {
   const auto started = std::chrono::steady_clock::now();
   auto unchangedSince = started;
@@ -116,7 +116,7 @@ std::string_view LineEndNeeded(const system::NamedFile& file, int folder, const 
     DataEnd end = LookAtTheEnd(file);
     if (end.length == 0) return {};
     if (const auto mark = MarkIn(end)) {
-      if (!lock) lock.emplace(folder, system::StatusOf(file), busy);
+      if (!lock) lock.emplace(folder, system::StatusOf(file), busy, patienceMs);
       // Either way the end is read again: the wait may have been long, and
       // another run may have cut the register and appended meanwhile.
       end = LookAtTheEnd(file);
@@ -176,7 +176,7 @@ bool TakeBack(int fd, off_t written) {
 }  // namespace
 
 PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line,
-                                  const BusyWait& busy) {
+                                  const BusyWait& busy, int patienceMs) {
   const system::NamedFile file{register_.Get(), folder, RegisterFileName};
   const int fd = file.fd;
   // Blanks are written where they belong, the line at the end, whatever the
@@ -185,7 +185,7 @@ PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std:
   if (flags < 0 || !system::SetStatusFlags(fd, flags & ~O_APPEND)) WriteFailed(file, errno);
   // Held, when the end was cut, until the line follows the cut.
   std::optional<RebuildLock> lock;
-  std::string bytes(LineEndNeeded(file, folder, busy, lock));
+  std::string bytes(LineEndNeeded(file, folder, busy, patienceMs, lock));
   bytes += line;
   MakeRoom(file, bytes.size());
   if (!system::SetStatusFlags(fd, flags | O_APPEND)) WriteFailed(file, errno);

@@ -36,7 +36,8 @@ namespace mvz::records {
 // back while it is still the end of the file, and the run ends with
 // run-time error 101. While another's line is still coming, the look again
 // waits through `busy` as well.
+// A cut at a DOS end mark waits for the rebuild's lock `patienceMs` at most.
 PendingAppend StartRegisterAppend(system::FileHandle register_, int folder, std::string_view line,
-                                  const BusyWait& busy = {});
+                                  const BusyWait& busy = {}, int patienceMs = LockPatienceMs);
 
 }  // namespace mvz::records

@@ -4,6 +4,8 @@
 //   CSI 2 J          erase the whole display (only where the output is no
 //                    terminal: screen_clearing.hpp)
 //   CSI 2 K          erase the cursor's row (on the way out, in plain colours)
+//   CSI J            erase from the cursor to the end of the display (on the
+//                    way out, from row 2)
 //   CSI K            erase from the cursor to the end of its row (a window
 //                    wider than 80 columns, beyond them)
 //   CSI 0;fg;40 m    reset attributes, set the foreground, black background
@@ -28,6 +30,7 @@ namespace mvz::terminal::ansi {
 inline constexpr std::string_view CSI = "\x1b[";
 inline constexpr std::string_view EraseDisplay = "\x1b[2J";
 inline constexpr std::string_view EraseLine = "\x1b[2K";
+inline constexpr std::string_view EraseBelow = "\x1b[J";
 inline constexpr std::string_view EraseToEndOfLine = "\x1b[K";
 inline constexpr std::string_view ResetAttributes = "\x1b[0m";
 inline constexpr std::string_view HideCursor = "\x1b[?25l";

@@ -189,8 +189,7 @@ void Console::HandOver() {
   // The picture goes with the screen; the next frame paints it all again.
   renderer_.Invalidate();
   if (!screenTaken_) return;
-  // A notice may have used rows below the 25 of a tall, narrow window.
-  output_.Write(HandBackBytes(output_.Traits(), std::max(WindowRows(), ScreenRows)));
+  output_.Write(HandBackBytes(output_.Traits()));
   screenTaken_ = false;
   output_.NoteScreenTaken(false);
 }
@@ -251,6 +250,7 @@ void Console::ShowNotice(std::string_view text) {
   const Position cursor = screen_.Cursor();
   const Colour colour = screen_.CurrentColour();
   noticeRow_ = std::clamp(WindowRows(), 1, ScreenRows);
+  noticeText_ = text;
   for (int column = 1; column <= ScreenColumns; ++column) {
     covered_[static_cast<std::size_t>(column - 1)] = screen_.At(column, noticeRow_);
   }
@@ -261,6 +261,12 @@ void Console::ShowNotice(std::string_view text) {
   screen_.MoveCursor(cursor.column, cursor.row);
   screen_.SetColour(colour);
   Flush();
+}
+
+void Console::PlaceNoticeOnTheLastRow() {
+  if (noticeRow_ == 0 || noticeRow_ == std::clamp(WindowRows(), 1, ScreenRows)) return;
+  const std::string text = noticeText_;
+  ShowNotice(text);
 }
 
 void Console::HideNotice() {

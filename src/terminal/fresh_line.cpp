@@ -1,6 +1,6 @@
 #include "mvz/terminal/fresh_line.hpp"
 
-#include <unistd.h>
+#include "mvz/system/terminal_calls.hpp"
 
 namespace mvz::terminal {
 
@@ -14,7 +14,7 @@ std::string FreshLineBytes(std::optional<WindowSize> size) {
 }
 
 std::string FreshLineBytesFor(int fd) {
-  if (isatty(fd) != 1) return {};
+  if (!system::IsTerminal(fd)) return {};
   return FreshLineBytes(WindowSizeOf(fd));
 }
 

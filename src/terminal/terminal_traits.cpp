@@ -1,10 +1,9 @@
 #include "mvz/terminal/terminal_traits.hpp"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <string_view>
 
+#include "mvz/system/terminal_calls.hpp"
 #include "terminal/ansi.hpp"
 
 // term.h defines a macro for every capability name (columns, lines, ...):
@@ -55,7 +54,7 @@ bool PlacesTheCursorTheAnsiWay() {
 
 LearnedTerminal LearnTerminal(int fd, const char* term) {
   LearnedTerminal learned;
-  if (isatty(fd) != 1) return learned;
+  if (!system::IsTerminal(fd)) return learned;
   learned.traits.ownsScreen = true;
   if (term == nullptr || *term == '\0') {
     learned.problem = TerminalProblem::TermUnset;
@@ -85,12 +84,12 @@ LearnedTerminal LearnTerminal(int fd, const char* term) {
   return learned;
 }
 
-std::string HandBackBytes(const TerminalTraits& traits, int rows) {
+std::string HandBackBytes(const TerminalTraits& traits) {
   std::string out(ansi::ResetAndShowCursor);
-  for (int row = rows; row >= 1; --row) {
-    ansi::AppendMoveCursor(out, 1, row);
-    out += ansi::EraseLine;
-  }
+  ansi::AppendMoveCursor(out, 1, 2);
+  out += ansi::EraseBelow;
+  ansi::AppendMoveCursor(out, 1, 1);
+  out += ansi::EraseLine;
   out += traits.leaveAlternateScreen;
   return out;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "mvz/system/system_calls.hpp"
+#include "mvz/system/terminal_calls.hpp"
 
 namespace mvz::terminal {
 
@@ -16,7 +17,7 @@ WaitBeacon WaitBeacon::FromEnvironment() {
   char* end = nullptr;
   const long fd = std::strtol(named, &end, 10);
   if (end == named || *end != '\0' || fd <= 2 || fd > 1 << 20) return {};
-  const int flags = fcntl(static_cast<int>(fd), F_GETFL);
+  const int flags = system::StatusFlagsOf(static_cast<int>(fd));
   if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return {};
   // Never a wait of its own, and nothing a child would inherit.
   if (!system::MakeNonBlockingAndPrivate(static_cast<int>(fd))) return {};

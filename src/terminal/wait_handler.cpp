@@ -57,6 +57,7 @@ bool Console::ActOn(WaitEnd end, WaitPlace place) {
         keys_.Suspend();
       }
       renderer_.Invalidate();
+      PlaceNoticeOnTheLastRow();
       return true;
   }
   return true;

@@ -1,21 +1,19 @@
 #include "mvz/terminal/window_size.hpp"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "mvz/system/terminal_calls.hpp"
 #include "mvz/system/translation.hpp"
 #include "terminal/ansi.hpp"
 
 namespace mvz::terminal {
 
 std::optional<WindowSize> WindowSizeOf(int fd) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
-  return WindowSize{size.ws_col, size.ws_row};
+  const auto window = system::TerminalWindowOf(fd);
+  if (!window) return std::nullopt;
+  return WindowSize{window->columns, window->rows};
 }
 
 std::string SmallWindowNotice(WindowSize size, bool erasesDisplay, CharacterSet set) {

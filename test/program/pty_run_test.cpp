@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <string>
 #include <string_view>
+#include <thread>
 
 #include "child_process.hpp"
 #include "data_directory.hpp"
@@ -198,6 +201,95 @@ TEST(ProgramOnATerminal, CtrlLRepaintsAfterForeignOutput) {
   EXPECT_EQ(pty.Screen().Colour(26, 22), 15);
   EXPECT_EQ(pty.Screen().CursorColumn(), 27);
   EXPECT_EQ(pty.Screen().CursorRow(), 22);
+}
+
+}  // namespace
+}  // namespace mvz::testing
+
+namespace mvz::testing {
+namespace {
+
+// The screen is handed back with the same bytes on every way out, whatever
+// the window's size: the normal end, a run-time error, the signals the
+// program answers and one it does not (whose handler cannot ask the window
+// its size). In a window larger than the quiz's screens, and in a tall and
+// narrow one where the small-window notice is centred below row 25, nothing
+// of the program's stays on a terminal without an alternate screen (the
+// Linux console's entry), nor on xterm's own screen.
+TEST(ProgramOnATerminal, EveryWayOutHandsBackTheSameBytesInAnyWindow) {
+  MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
+  struct Window {
+    int rows;
+    int columns;
+    bool tooSmall;  // the notice instead of the screens: keys are dropped
+  };
+  struct WayOut {
+    const char* what;
+    const char* keys;
+    int signal;
+    const char* lastWords;  // row 1 afterwards
+  };
+  const WayOut ways[] = {
+      {"closing screen", "3\rfim\r", 0, ""},
+      {"run-time error", "\x04", 0, "Runtime error 100 at "},
+      {"SIGTERM", "", SIGTERM, ""},
+      {"SIGHUP", "", SIGHUP, ""},
+      {"SIGUSR1, which the program does not answer", "", SIGUSR1, ""},
+  };
+  constexpr std::string_view HandBackStart = "\x1b[0m\x1b[?25h";
+  for (const char* term : {"TERM=linux", "TERM=xterm-256color"}) {
+    std::string first;  // the bytes of the first way out, which every other must repeat
+    for (const Window window : {Window{50, 132, false}, Window{50, 60, true}}) {
+      for (const WayOut& way : ways) {
+        if (window.tooSmall && *way.keys != '\0') continue;
+        SCOPED_TRACE(std::string(term) + ", " + std::to_string(window.columns) + "x" +
+                     std::to_string(window.rows) + ", " + way.what);
+        DataDirectory dir;
+        PtySession pty(dir.Path(), {term});
+        ASSERT_TRUE(pty.WaitUntilWaiting());
+        const unsigned long long before = pty.WrittenAtLastWait();
+        pty.Resize(window.rows, window.columns, true);
+        if (window.tooSmall) {
+          ASSERT_TRUE(pty.WaitForOutput("(now " + std::to_string(window.columns) + " x " +
+                                        std::to_string(window.rows) + ")"));
+          ASSERT_TRUE(pty.WaitUntilWaiting());
+        }
+        // The repaint follows the signal: the line wait the program goes back
+        // to afterwards tells it is done.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!window.tooSmall && (pty.WrittenAtLastWait() <= before || pty.LastWaitTold() == 'D') &&
+               std::chrono::steady_clock::now() < deadline) {
+          ASSERT_TRUE(pty.WaitUntilWaiting());
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::string shownBefore = pty.Screen().Dump();
+        ASSERT_NE(shownBefore.find(window.tooSmall ? "WINDOW TOO SMALL" : "MERVALOZ"), std::string::npos)
+            << shownBefore;
+        pty.Type(way.keys);
+        if (way.signal != 0) pty.Signal(way.signal);
+        (void)pty.WaitForExit();
+
+        const std::string& out = pty.Output();
+        const auto start = out.rfind(HandBackStart);
+        ASSERT_NE(start, std::string::npos);
+        if (first.empty()) {
+          first = out.substr(start);  // the closing screen's: nothing follows it
+        } else {
+          EXPECT_EQ(out.compare(start, first.size(), first), 0)
+              << "first: " << ::testing::PrintToString(first)
+              << "\nnow:   " << ::testing::PrintToString(out.substr(start, first.size() + 20));
+          if (*way.lastWords == '\0') {
+            EXPECT_EQ(out.size(), start + first.size()) << "nothing after it";
+          }
+        }
+        const VtScreen& screen = pty.Screen();
+        EXPECT_TRUE(screen.Row(1).starts_with(way.lastWords)) << screen.Dump();
+        for (int row = *way.lastWords == '\0' ? 1 : 3; row <= window.rows; ++row) {
+          EXPECT_EQ(screen.TrimmedRow(row), "") << "row " << row << "\n" << screen.Dump();
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "flow/program.hpp"
 #include "mvz/records/ranking.hpp"
 #include "mvz/results/score_sheet.hpp"
+#include "records/rebuild_lock.hpp"
 #include "records_testing.hpp"
 #include "scripted_console.hpp"
 
@@ -185,16 +186,21 @@ TEST_F(RegisterTest, WithoutTheLockAMarkIsBlankedToALineEnd) {
       {"mark right after the data", "-1       \x1a", "-1       \r\n"},
       {"mark and junk", "-1       \r\n\x1aJUNK", "-1       \r\n   \r\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    directory.Write("MVZ.DAD", c.register_);
-    const int other = testing::HoldRebuildLock(directory.Path());
-    ASSERT_GE(other, 0);
-    int pauses = 0;
-    const auto appended = AppendCandidate(directory.Fd(), "80 ANA 1/2/3/4\r\n", [&pauses](int) { ++pauses; });
-    close(other);
-    EXPECT_GT(pauses, 0) << "the lock was waited for";
-    EXPECT_EQ(directory.Read("MVZ.DAD"), c.kept + "80 ANA 1/2/3/4\r\n");
+  // The lock is waited for as long as the run's patience, whatever it is.
+  for (const int patienceMs : {LockPatienceMs, 150}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", patience " + std::to_string(patienceMs) + " ms");
+      directory.Write("MVZ.DAD", c.register_);
+      const int other = testing::HoldRebuildLock(directory.Path());
+      ASSERT_GE(other, 0);
+      int waitedMs = 0;
+      const auto appended = AppendCandidate(
+          directory.Fd(), "80 ANA 1/2/3/4\r\n", [&waitedMs](int pauseMs) { waitedMs += pauseMs; }, patienceMs);
+      close(other);
+      EXPECT_GE(waitedMs, patienceMs) << "the lock was waited for";
+      EXPECT_LT(waitedMs, patienceMs + LongestLockPauseMs) << "and no longer";
+      EXPECT_EQ(directory.Read("MVZ.DAD"), c.kept + "80 ANA 1/2/3/4\r\n");
+    }
   }
 }
 

@@ -74,6 +74,8 @@ class PtySession {
   void WriteToTerminal(std::string_view bytes);
   // Waits for the program to end; reads what is left of its output.
   Finished WaitForExit();
+  // Whether it has ended, without waiting.
+  bool HasEnded() { return Exited(); }
 
   // Waits until the output so far holds `text`.
   bool WaitForOutput(std::string_view text);

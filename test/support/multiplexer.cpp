@@ -95,8 +95,12 @@ MultiplexerWindow::MultiplexerWindow(Multiplexer kind, const std::filesystem::pa
   WriteWhole(told, "#!/bin/sh\nexec 9>'" + beacon.string() + "'\necho S >&9\nMVZ_WAIT_BEACON=9 exec '" +
                        ProgramPath() + "' \"$@\"\n");
   chmod(told.c_str(), 0755);
+  // The shell tells its prompts the same way: each one it writes appends a
+  // line to a file first, from a command substitution in PS1 (sh has no
+  // PROMPT_COMMAND), so the test counts the prompts the shell has come to.
+  const std::string prompt = "PS1=$(echo P >>'" + (folder_ / "prompts").string() + "')$ ";
   const std::vector<std::string> environment{
-      "MVZ=" + told.string(), "PS1=$ ", "ENV=", "HOME=" + folder_.string(), "SHELL=/bin/sh",
+      "MVZ=" + told.string(), prompt, "ENV=", "HOME=" + folder_.string(), "SHELL=/bin/sh",
       "SCREENDIR=" + sockets.string(), "SYSSCREENRC=/dev/null"};
   const std::string socket = (sockets / "tmux").string();
   const std::string tmuxConf = (folder_ / "tmux.conf").string();
@@ -169,13 +173,22 @@ pid_t MultiplexerWindow::Shell() {
 pid_t MultiplexerWindow::Program() {
   const pid_t shell = Shell();
   if (shell < 0) return -1;
+  // The subshell of a prompt's command substitution runs as the shell itself.
+  const std::string shellName = ReadProcFile(shell, "comm");
   for (pid_t child : ChildrenOf(shell)) {
     const std::string stat = ReadProcFile(child, "stat");
     const auto close = stat.rfind(')');
     const bool stopped = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
-    if (!stopped) return child;  // a job stopped by Ctrl-Z is the shell's business
+    // A job stopped by Ctrl-Z is the shell's business.
+    if (!stopped && ReadProcFile(child, "comm") != shellName) return child;
   }
   return -1;
+}
+
+int MultiplexerWindow::PromptsTold() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(folder_ / "prompts", error);
+  return error ? 0 : static_cast<int>(size / 2);  // "P\n" each
 }
 
 std::string MultiplexerWindow::Terminal() {
@@ -300,7 +313,7 @@ bool MultiplexerWindow::WaitUntilShown(const std::function<bool(const VtScreen&)
 
 void MultiplexerWindow::RunCommand(std::string_view line) {
   client_->Type(std::string(line) + "\r");
-  typedToShell_ += line.size() + 1;
+  ++linesToShell_;
 }
 
 void MultiplexerWindow::Type(std::string_view keys) {
@@ -379,15 +392,15 @@ bool MultiplexerWindow::WaitForPrompt() {
   const auto deadline = Clock::now() + Patience;
   while (Clock::now() < deadline) {
     client_->ReadOutput();
-    const pid_t shell = Shell();
-    // At its prompt again only once it has read the command lines typed, and
-    // once the window shows that prompt: the multiplexer redraws its clients
-    // a while after the shell wrote it.
-    if (shell > 0 && Program() < 0 && WaitsForALine(shell) &&
-        ReadIoCounter(shell, "rchar:") >= shellReadAtPrompt_ + typedToShell_ && QueuedBytes(TIOCINQ) == 0 &&
+    // At its prompt again only once it has told a prompt for every command
+    // line typed since the last one (a job stopped by Ctrl-Z brings one of
+    // its own), and once the window shows that prompt: the multiplexer
+    // redraws its clients a while after the shell wrote it.
+    const int told = PromptsTold();
+    if (Shell() > 0 && Program() < 0 && told >= promptsAtLastPrompt_ + linesToShell_ && QueuedBytes(TIOCINQ) == 0 &&
         Settled() && ShowsThePromptAtTheCursor()) {
-      shellReadAtPrompt_ = ReadIoCounter(shell, "rchar:");
-      typedToShell_ = 0;
+      promptsAtLastPrompt_ = told;
+      linesToShell_ = 0;
       program_ = -1;
 
       rowsAtSettle_ = Rows();

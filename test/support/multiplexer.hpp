@@ -6,7 +6,8 @@
 // given folder, and the server ends with the object.
 //
 // Every wait polls for a state with a deadline, never sleeps a fixed time:
-// the program waiting for a key (or the shell for a line), nothing left in
+// the program waiting for a key (or the shell at its prompt, each of which
+// it tells: PS1), nothing left in
 // the window's terminal on its way to the multiplexer, and the client showing
 // what the multiplexer holds.
 #pragma once
@@ -119,8 +120,11 @@ class MultiplexerWindow {
   unsigned long long writtenAtSettle_ = 0;  // its bytes written when the window last settled
   std::vector<std::string> rowsAtSettle_;   // the rows then
   bool wroteToTerminal_ = false;            // WriteToTerminal since
-  unsigned long long shellReadAtPrompt_ = 0;  // the same for the shell
-  unsigned long long typedToShell_ = 0;
+  // The shell's prompts told (PromptsTold) when it was last found at one,
+  // and the command lines typed since: the first prompt is the shell's start.
+  int PromptsTold();
+  int promptsAtLastPrompt_ = 0;
+  int linesToShell_ = 1;
   int copies_ = 0;                     // hardcopy files made
 };
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "mvz/system/run_error.hpp"
+#include "mvz/terminal/fd_output.hpp"
+#include "mvz/terminal/terminal_key_input.hpp"
 #include "mvz/terminal/terminal_session.hpp"
 
 namespace mvz::terminal {

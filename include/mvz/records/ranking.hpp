@@ -43,6 +43,7 @@ class Ranking {
   // How long the rebuild waits for a lock another run holds (LockPatienceMs
   // unless set).
   void SetLockPatience(int patienceMs);
+  [[nodiscard]] int LockPatience() const;
 
   struct State;  // the records' own
 
@@ -55,8 +56,9 @@ class Ranking {
 // Before the first section: ends the run with run-time error 5, and a line
 // for standard error that names what is missing and how to mend it, unless
 // this user can append to the register and replace the ranking found at
-// start-up (folder_check.cpp tells what that takes).
-void CheckFolderCanRecord(const Ranking& ranking);
+// start-up (folder_check.cpp tells what that takes). A register another
+// holds a lease on is waited for in `busy` pauses.
+void CheckFolderCanRecord(const Ranking& ranking, const system::Pause& busy = {});
 
 // Once the test has begun: where the register or the ranking is long enough
 // to be read by several threads, those threads start now, in the

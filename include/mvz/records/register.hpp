@@ -100,7 +100,9 @@ class PendingAppend {
 // that other machines write, the line goes in under the lock between
 // machines instead, at the end the server has, and is on the disk before
 // the lock goes. A short wait for another's line to end, or for a register
-// another holds a lease on, is spent in `busy` too.
-PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy = {});
+// another holds a lease on, is spent in `busy` too. The rebuild's lock is
+// waited for `patienceMs` at most (the run's patience).
+PendingAppend AppendCandidate(int dataDirectory, std::string_view line, const BusyWait& busy = {},
+                              int patienceMs = LockPatienceMs);
 
 }  // namespace mvz::records

@@ -169,6 +169,9 @@ class Console {
   // The terminal's screen given back for a while (Ctrl-Z) or for good.
   void HandOver();
   [[nodiscard]] int WindowRows() const;
+  // After a resize: a notice shown moves to the window's last row, where a
+  // row of the screen beyond the window would be drawn over another.
+  void PlaceNoticeOnTheLastRow();
   // While the window is smaller than the screens, shows a notice instead of
   // them and waits for a resize; keys typed meanwhile are dropped. Repaints
   // the screen once the window is large enough again.
@@ -186,6 +189,7 @@ class Console {
   bool lineOpen_ = false;     // pendingLine_ still has unread text
   bool ending_ = false;       // EndingRun: no wait may end the run any more
   int noticeRow_ = 0;         // the row a notice covers, 0 for none
+  std::string noticeText_;    // the notice shown there
   std::array<Cell, ScreenColumns> covered_{};  // what the row held before it
 };
 

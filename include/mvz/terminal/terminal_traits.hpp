@@ -41,14 +41,17 @@ struct LearnedTerminal {
 // always was and needs nothing of TERM.
 LearnedTerminal LearnTerminal(int fd, const char* term);
 
-// What every terminal gets when the program hands its screen back: the
-// colours reset, the cursor shown, the first `rows` rows blanked in the
-// terminal's own colours with the cursor at the top left, then the
-// alternate screen left. Where the terminal has one, it shows again what
-// was there before the program; where it has none (or ignores it) the
-// screen is blank. Erasing line by line, not the display, keeps terminals
-// that save an erased display in their scrollback (GNU screen) from saving
-// the candidate's screen there.
-std::string HandBackBytes(const TerminalTraits& traits, int rows);
+// What every terminal gets when the program hands its screen back, on every
+// way out alike: the colours reset, the cursor shown, the whole window
+// blanked in the terminal's own colours with the cursor at the top left,
+// then the alternate screen left. Where the terminal has one, it shows again
+// what was there before the program; where it has none (or ignores it) the
+// screen is blank. The same bytes for a window of any size, so that the last
+// act of a fatal signal, which cannot ask the size, blanks as much as the
+// normal end: row 1 is erased on its own and the rest from row 2 down, never
+// the display from the top left at once, which terminals that save an
+// erased display in their scrollback (GNU screen, tmux's "scroll-on-clear")
+// would save the candidate's screen from.
+std::string HandBackBytes(const TerminalTraits& traits);
 
 }  // namespace mvz::terminal
