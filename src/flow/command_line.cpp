@@ -66,26 +66,23 @@ std::string VersionText() {
                     "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
-// Writes `text` and pushes it out of the stream's buffer. False, with errno
-// set, when any of it could not be written.
-bool Put(std::FILE* stream, std::string_view text) {
-  const bool whole = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  return std::fflush(stream) == 0 && whole;
-}
+// Writes the whole of `text`. False, with errno set, when any of it could
+// not be written.
+bool Put(int fd, std::string_view text) { return system::WriteAll(fd, text); }
 
 // A line of standard error: "mvz: ", the text, the line end.
-void Complain(std::FILE* errors, const std::string& text) { Put(errors, "mvz: " + text + "\n"); }
+void Complain(int errors, const std::string& text) { Put(errors, "mvz: " + text + "\n"); }
 
 // What an option writes, and the status it ends with: a write that failed
 // (a full disk, a closed descriptor) is a failure, said on standard error.
-int Output(std::FILE* out, std::FILE* errors, const std::string& text, int status = OptionDone) {
+int Output(int out, int errors, const std::string& text, int status = OptionDone) {
   if (Put(out, text)) return status;
   Complain(errors, Formatted(Translated("write error: %s"), std::strerror(errno)));
   return OptionFailed;
 }
 
 // A misused command line: what is wrong, and where to read how it is used.
-int Misused(std::FILE* errors, const std::string& complaint) {
+int Misused(int errors, const std::string& complaint) {
   Complain(errors, complaint);
   Put(errors, std::string(Translated("Try 'mvz --help' for more information.")) + "\n");
   return OptionMisused;
@@ -95,7 +92,7 @@ int Misused(std::FILE* errors, const std::string& complaint) {
 // reaches the terminal raw.
 std::string Shown(std::string_view argument) { return system::QuotedForMessage(argument, 80); }
 
-void SayExists(std::FILE* errors, const char* name, int folder) {
+void SayExists(int errors, const char* name, int folder) {
   // TRANSLATORS: the first %s is MVZ.DAD or MVZ.SAI, the second the path of the current folder (or the text
   // "its folder" when that path cannot be read).
   Complain(errors, Formatted(Translated("%s already exists in %s; nothing was written"), name,
@@ -105,7 +102,7 @@ void SayExists(std::FILE* errors, const char* name, int folder) {
 // The failure of `name` in `folder` as every data-file failure reads, and
 // that the pair was taken back. No run-time error is made for it: with no
 // descriptor left, the sanitizers' check of a new object's type fails.
-int SayFailed(std::FILE* errors, const char* name, int folder, int error) {
+int SayFailed(int errors, const char* name, int folder, int error) {
   const ErrorCode code = system::OpenErrorCode(error, ErrorCode::DiskWrite);
   // TRANSLATORS: %s is a whole failure of --new: "MVZ.DAD in FOLDER: the system's error text; advice". This
   // part says that the files already made were removed again.
@@ -184,8 +181,7 @@ Parsed Parse(std::span<const char* const> arguments) {
 
 }  // namespace
 
-std::optional<int> HandleCommandLine(std::span<const char* const> arguments, std::FILE* out,
-                                     std::FILE* errors) {
+std::optional<int> HandleCommandLine(std::span<const char* const> arguments, int out, int errors) {
   const Parsed parsed = Parse(arguments);
   if (!parsed.complaint.empty()) return Misused(errors, parsed.complaint);
   switch (parsed.action) {
@@ -197,7 +193,7 @@ std::optional<int> HandleCommandLine(std::span<const char* const> arguments, std
   return std::nullopt;
 }
 
-int CreateStartingPair(std::FILE* out, std::FILE* errors) {
+int CreateStartingPair(int out, int errors) {
   const records::StartingPairOutcome made = records::CreateStartingPair(AT_FDCWD);
   switch (made.result) {
     case records::StartingPairOutcome::Result::AlreadyThere:

@@ -2,10 +2,10 @@
 // then the options, before the terminal is touched; then the real terminal,
 // the printer and the data directory wired to the run, and the way the run
 // ended turned into the exit status.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -13,8 +13,10 @@
 
 #include "flow/command_line.hpp"
 #include "flow/program.hpp"
+#include "mvz/system/file_handle.hpp"
 #include "mvz/system/run_error.hpp"
 #include "mvz/system/standard_descriptors.hpp"
+#include "mvz/system/system_calls.hpp"
 #include "mvz/system/translation.hpp"
 #include "mvz/terminal/character_set.hpp"
 #include "mvz/terminal/fd_output.hpp"
@@ -34,16 +36,19 @@ int main(int argc, char** argv) {
   const std::span<const char* const> arguments(argv + (argc > 0 ? 1 : 0),
                                                static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   // An option's text for a standard output that was closed is an output
-  // error, as it is for the tools of the system: a stream open for reading
-  // only fails every write with "Bad file descriptor", as the closed one did.
-  std::FILE* const optionOutput = reopened->output ? std::fopen("/dev/null", "r") : stdout;
-  if (optionOutput == nullptr) return static_cast<int>(ErrorCode::TooManyOpenFiles);
-  if (const auto status = flow::HandleCommandLine(arguments, optionOutput, stderr)) return *status;
+  // error, as it is for the tools of the system: a descriptor open for
+  // reading only fails every write with "Bad file descriptor", as the closed
+  // one did.
+  const system::FileHandle readOnly(reopened->output ? system::OpenIn(AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC)
+                                                     : -1);
+  if (reopened->output && !readOnly.IsOpen()) return static_cast<int>(ErrorCode::TooManyOpenFiles);
+  const int optionOutput = reopened->output ? readOnly.Get() : STDOUT_FILENO;
+  if (const auto status = flow::HandleCommandLine(arguments, optionOutput, STDERR_FILENO)) return *status;
 
   // Before the terminal is touched or any file opened.
   terminal::LearnedTerminal terminal = terminal::LearnTerminal(STDOUT_FILENO, std::getenv("TERM"));
   if (const std::string refusal = flow::TerminalRefusal(terminal); !refusal.empty()) {
-    std::fprintf(stderr, "%smvz: %s\n", terminal::FreshLineBytesFor(STDERR_FILENO).c_str(), refusal.c_str());
+    system::WriteAll(STDERR_FILENO, terminal::FreshLineBytesFor(STDERR_FILENO) + "mvz: " + refusal + "\n");
     return flow::TerminalUnusable;
   }
 

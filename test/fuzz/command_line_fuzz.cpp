@@ -16,8 +16,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <getopt.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,15 +74,17 @@ Outcome GetoptOutcome(const std::vector<std::string>& words) {
   return optind < static_cast<int>(argv.size() - 1) ? Outcome::Misuse : outcome;
 }
 
-// A stream writing into memory; the text is there after Close.
-struct MemoryStream {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&buffer, &size);
+// A file in memory the options write to; the text is there after Close.
+struct MemoryFile {
+  int fd = memfd_create("option output", MFD_CLOEXEC);
   std::string Close() {
-    std::fclose(stream);
-    std::string text(buffer, size);
-    std::free(buffer);
+    std::string text;
+    std::array<char, 4096> buffer{};
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) {
+      text.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    close(fd);
     return text;
   }
 };
@@ -146,9 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& word : words) arguments.push_back(word.c_str());
 
   if (fchdir(runFolder) != 0) std::abort();
-  MemoryStream out;
-  MemoryStream errors;
-  const std::optional<int> status = mvz::flow::HandleCommandLine(arguments, out.stream, errors.stream);
+  MemoryFile out;
+  MemoryFile errors;
+  if (out.fd < 0 || errors.fd < 0) std::abort();
+  const std::optional<int> status = mvz::flow::HandleCommandLine(arguments, out.fd, errors.fd);
   const std::string written = out.Close();
   const std::string complained = errors.Close();
 
