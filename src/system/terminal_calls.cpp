@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace mvz::system {
 namespace {
 
@@ -81,5 +83,9 @@ void UnblockSignals(std::span<const int> numbers) {
 }
 
 void RaiseSignal(int number) { raise(number); }
+
+void ExitNow(int status) { std::_Exit(status); }
+
+void RunAtExit(void (*last)()) { std::atexit(last); }
 
 }  // namespace mvz::system

@@ -24,6 +24,8 @@ bool StartThread(pthread_t& thread, const pthread_attr_t& attributes, void* (*bo
   return pthread_create(&thread, &attributes, body, argument) == 0;
 }
 
+void JoinThread(pthread_t thread) { pthread_join(thread, nullptr); }
+
 SignalsHeldBack::SignalsHeldBack() {
   sigset_t everything;
   sigfillset(&everything);

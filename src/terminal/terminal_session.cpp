@@ -4,7 +4,6 @@
 #include <signal.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -69,7 +68,7 @@ TerminalSession::TerminalSession(int input, int output, TerminalTraits traits)
   // Whatever is still on the way out's stack is undone at exit too.
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
-    std::atexit(way_out::LastActAtExit);
+    system::RunAtExit(way_out::LastActAtExit);
     atExitRegistered = true;
   }
   writable_ = NonBlockingCopyOf(output_);
@@ -138,7 +137,7 @@ void TerminalSession::EndBySignal(int number) {
   system::TakeDefaultAction(number);
   system::RaiseSignal(number);
   system::UnblockSignals(ending);
-  std::_Exit(128 + number);  // not reached: the signal ends the process
+  system::ExitNow(128 + number);  // not reached: the signal ends the process
 }
 
 }  // namespace mvz::terminal

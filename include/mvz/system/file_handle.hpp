@@ -1,8 +1,6 @@
 // An owned POSIX file descriptor: closed once, by its destructor or by Close().
 #pragma once
 
-#include <unistd.h>
-
 #include <utility>
 
 namespace mvz::system {
@@ -30,12 +28,7 @@ class FileHandle {
 
   // Our files are only read or already synced when closed, so close() has
   // nothing to report; it is not retried on EINTR (Linux frees the descriptor).
-  void Close() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
+  void Close();
 
  private:
   int fd_ = -1;

@@ -59,5 +59,10 @@ void BlockSignals(std::span<const int> numbers);
 void UnblockSignals(std::span<const int> numbers);
 // Sends `number` to the program itself. Async-signal-safe.
 void RaiseSignal(int number);
+// Ends the program at once with `status`, running no exit handler.
+// Async-signal-safe.
+[[noreturn]] void ExitNow(int status);
+// Has `last` run when the program ends by returning from main or exit().
+void RunAtExit(void (*last)());
 
 }  // namespace mvz::system

@@ -21,6 +21,8 @@ void RunOn(const cpu_set_t& allowed);
 void StartOn(pthread_attr_t& attributes, int cpu);
 // Starts `body(argument)` on a thread of its own; false when none can be made.
 bool StartThread(pthread_t& thread, const pthread_attr_t& attributes, void* (*body)(void*), void* argument);
+// Waits until `thread` has ended.
+void JoinThread(pthread_t thread);
 
 // While one lives, the calling thread takes no signal, and the threads it
 // starts begin with every signal blocked (they inherit the mask); its end

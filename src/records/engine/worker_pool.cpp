@@ -20,7 +20,7 @@ WorkerPool::~WorkerPool() {
   WaitForStart(lock);
   const std::vector<pthread_t> threads = threads_;
   lock.unlock();
-  for (const pthread_t thread : threads) pthread_join(thread, nullptr);
+  for (const pthread_t thread : threads) system::JoinThread(thread);
 }
 
 void WorkerPool::LetGo(std::function<void()> last) {
