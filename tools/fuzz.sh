@@ -15,7 +15,8 @@
 #                                  test/fuzz/campaign.md, and writes the coverage
 #                                  report doc/fuzz-coverage.md
 #
-# MVZ_FUZZ_JOBS sets the build's jobs (default: every core).
+# MVZ_FUZZ_JOBS sets the build's jobs (default: every core); MVZ_FUZZ_SPEED_CORE
+# the core `speed` runs on (default 0).
 #
 # A crash, a leak, a hang (10 s) or undefined behaviour fails the run; the input
 # is kept under build-fuzz/findings/<target>/, to become a regression input in
@@ -91,7 +92,7 @@ run_ci() {
 }
 
 run_speed() {
-  local seconds=${1:-30}
+  local seconds=${1:-30} speed_core=${MVZ_FUZZ_SPEED_CORE:-0}
   build_targets "$build" -DMVZ_SANITIZE=ON
   printf '| target | executions | seconds | per second |\n|---|---|---|---|\n'
   for target in "${targets[@]}"; do
@@ -103,7 +104,7 @@ run_speed() {
     for folder in "$kept/seeds/$target" "$kept/corpus/$target"; do
       [ -d "$folder" ] && find "$folder" -maxdepth 1 -type f -exec cp -t "$corpus" {} +
     done
-    taskset -c 0 true 2>/dev/null && pin=(taskset -c 0) || pin=()
+    taskset -c "$speed_core" true 2>/dev/null && pin=(taskset -c "$speed_core") || pin=()
     fuzz_options "$target"
     "${pin[@]}" "$build/test/fuzz/fuzz_$target" "${options[@]}" -seed=1 -max_total_time="$seconds" "$corpus" \
       >"$build/findings/$target.speed.log" 2>&1 || { tail -20 "$build/findings/$target.speed.log" >&2; exit 1; }
