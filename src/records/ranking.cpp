@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "mvz/records/register.hpp"
+#include "mvz/system/file_lookup.hpp"
 #include "mvz/system/system_calls.hpp"
 #include "records/data_files.hpp"
 #include "records/ranking_state.hpp"
@@ -57,14 +58,27 @@ std::int64_t ComputeRankPosition(Ranking& ranking, std::int16_t total, const Sto
 std::int64_t LoadRanking(Ranking& ranking, const StopCheck& stop) {
   Ranking::State& state = StateOf(ranking);
   const int folder = state.place.folder.Get();
-  const system::FoundFile found = FindDataFile(folder, state.place.name);
-  if (state.known && Unchanged(found.status, state.known->readFrom)) return CountOf(*state.known);
-  const system::FileHandle opened = OpenFoundDataFile(found, O_RDONLY, folder, state.place.name);
-  const system::NamedFile file{opened.Get(), folder, state.place.name};
-  const struct stat status = system::StatusOf(file);
-  engine::RankingSummary summary = state.Engine().SummarizeRanking(file, std::nullopt, stop);
-  state.known = Ranking::State::KnownCount{status, std::move(summary.candidateCount)};
-  return CountOf(*state.known);
+  // On a share, another machine's rebuild may rename its new ranking over
+  // the one found here while it is read: the file read is then gone from
+  // the server (ESTALE), and the one now under the name is read instead.
+  constexpr int Attempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    const system::FoundFile found = FindDataFile(folder, state.place.name);
+    if (state.known && Unchanged(found.status, state.known->readFrom)) return CountOf(*state.known);
+    try {
+      const system::FileHandle opened = OpenFoundDataFile(found, O_RDONLY, folder, state.place.name);
+      const system::NamedFile file{opened.Get(), folder, state.place.name};
+      const struct stat status = system::StatusOf(file);
+      engine::RankingSummary summary = state.Engine().SummarizeRanking(file, std::nullopt, stop);
+      state.known = Ranking::State::KnownCount{status, std::move(summary.candidateCount)};
+      return CountOf(*state.known);
+    } catch (const RunError&) {
+      if (attempt == Attempts) throw;
+      const system::Lookup now = system::LookUpOnce(folder, state.place.name);
+      const bool replaced = now.found && system::IdentityOf(now.found->status) != system::IdentityOf(found.status);
+      if (!replaced) throw;
+    }
+  }
 }
 
 void PrepareToRecord(Ranking& ranking) {

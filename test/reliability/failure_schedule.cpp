@@ -37,7 +37,7 @@ std::optional<system::InjectedFailure> FailureSchedule::Next(system::CallKind ki
   const std::uint64_t call = ++calls_[static_cast<std::size_t>(kind)];
   for (const PlannedFailure& planned : planned_) {
     if (planned.kind == kind && (planned.call == call || (planned.andEveryLater && call > planned.call))) {
-      ++given_;
+      if (++given_ == 1 && meanwhile_) meanwhile_();
       return planned.failure;
     }
   }

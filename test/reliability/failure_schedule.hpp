@@ -7,7 +7,9 @@
 #include <array>
 #include <optional>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/call_seam.hpp"
@@ -29,6 +31,10 @@ class FailureSchedule {
   FailureSchedule(const FailureSchedule&) = delete;
   FailureSchedule& operator=(const FailureSchedule&) = delete;
 
+  // Runs `action` once, just before the first failure is given: what another
+  // program does at that very moment (a rename over the file being read).
+  void Meanwhile(std::function<void()> action) { meanwhile_ = std::move(action); }
+
   // How many calls of `kind` were asked about so far.
   [[nodiscard]] std::uint64_t Calls(system::CallKind kind) const;
   // How many calls were failed so far.
@@ -41,6 +47,7 @@ class FailureSchedule {
   std::vector<PlannedFailure> planned_;
   std::array<std::uint64_t, system::CallKinds> calls_{};
   std::uint64_t given_ = 0;
+  std::function<void()> meanwhile_;
 };
 
 // The name of a kind, for the tests' messages.
