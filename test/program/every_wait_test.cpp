@@ -27,6 +27,7 @@
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
 #include "data_directory.hpp"
+#include "holding_child.hpp"
 #include "program_run.hpp"
 #include "scripted_console.hpp"
 #include "stuck_printer.hpp"
@@ -73,44 +74,17 @@ std::string NameOf(Act act) {
 // in the kernel meets a busy file instead. Let go with the object.
 class Lease {
  public:
-  explicit Lease(const std::filesystem::path& file) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release_[1]);
-      signal(SIGIO, SIG_IGN);  // the request to break the lease, ignored
-      const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0 || write(ready[1], "h", 1) != 1) _exit(3);
-      char c = 0;
-      (void)!read(release_[0], &c, 1);  // until the parent closes its end
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release_[0]);
-    pollfd held{ready[0], POLLIN, 0};
-    char c = 0;
-    held_ = poll(&held, 1, 10000) == 1 && read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-  }
-  ~Lease() { Release(); }
-  Lease(const Lease&) = delete;
-  Lease& operator=(const Lease&) = delete;
-  [[nodiscard]] bool Held() const { return held_; }
-  void Release() {
-    if (pid_ <= 0) return;
-    close(release_[1]);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
+  explicit Lease(const std::filesystem::path& file)
+      : holder_([&file] {
+          signal(SIGIO, SIG_IGN);  // the request to break the lease, ignored
+          const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+          return fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        }) {}
+  [[nodiscard]] bool Held() const { return holder_.Held(); }
+  void Release() { holder_.Release(); }
 
  private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  bool held_ = false;
+  HoldingChild holder_;
 };
 
 // The rebuild's lock taken by another run (an open file description lock

@@ -29,6 +29,7 @@
 
 #include "answer_scripts.hpp"
 #include "child_process.hpp"
+#include "holding_child.hpp"
 #include "process_watch.hpp"
 #include "sharing_scene.hpp"
 #include "stuck_printer.hpp"
@@ -113,53 +114,27 @@ class LockHolder {
  public:
   enum class Kind { RegisterWriteLock, RegisterReadLock, RegisterFlock, RebuildLock };
 
-  LockHolder(const Account& who, const std::filesystem::path& folder, Kind kind) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      BecomeUser(who);
-      close(ready[0]);
-      close(release_[1]);
-      const bool rebuild = kind == Kind::RebuildLock;
-      const bool writes = kind == Kind::RegisterWriteLock || rebuild;
-      const std::filesystem::path file = folder / (rebuild ? "MVZ.LCK" : "MVZ.DAD");
-      const int fd = open(file.c_str(), (writes ? O_RDWR : O_RDONLY) | (rebuild ? O_CREAT : 0), 0660);
-      if (rebuild && fd >= 0) (void)!fchmod(fd, 0660);  // as the program makes it, whatever the umask
-      struct flock lock {};
-      lock.l_type = writes ? F_WRLCK : F_RDLCK;
-      lock.l_whence = SEEK_SET;
-      const bool held =
-          fd >= 0 && (kind == Kind::RegisterFlock ? flock(fd, LOCK_EX) == 0 : fcntl(fd, F_OFD_SETLK, &lock) == 0);
-      if (!held || write(ready[1], "h", 1) != 1) _exit(1);
-      char c = 0;
-      (void)!read(release_[0], &c, 1);  // until the parent closes its end
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release_[0]);
-    pollfd held{ready[0], POLLIN, 0};
-    char c = 0;
-    held_ = poll(&held, 1, 10000) == 1 && read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-  }
-  ~LockHolder() { Release(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
+  LockHolder(const Account& who, const std::filesystem::path& folder, Kind kind)
+      : holder_([&who, &folder, kind] {
+          BecomeUser(who);
+          const bool rebuild = kind == Kind::RebuildLock;
+          const bool writes = kind == Kind::RegisterWriteLock || rebuild;
+          const std::filesystem::path file = folder / (rebuild ? "MVZ.LCK" : "MVZ.DAD");
+          const int fd = open(file.c_str(), (writes ? O_RDWR : O_RDONLY) | (rebuild ? O_CREAT : 0), 0660);
+          if (rebuild && fd >= 0) (void)!fchmod(fd, 0660);  // as the program makes it, whatever the umask
+          struct flock lock {};
+          lock.l_type = writes ? F_WRLCK : F_RDLCK;
+          lock.l_whence = SEEK_SET;
+          const bool held =
+              fd >= 0 && (kind == Kind::RegisterFlock ? flock(fd, LOCK_EX) == 0 : fcntl(fd, F_OFD_SETLK, &lock) == 0);
+          return held;
+        }) {}
 
-  [[nodiscard]] bool Held() const { return held_; }
-  void Release() {
-    if (pid_ <= 0) return;
-    close(release_[1]);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  [[nodiscard]] bool Held() const { return holder_.Held(); }
+  void Release() { holder_.Release(); }
 
  private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  bool held_ = false;
+  HoldingChild holder_;
 };
 
 // Holds a kernel read lease (F_SETLEASE) on a file of its own in the folder,
@@ -172,60 +147,36 @@ class LeaseHolder {
  public:
   enum class Kind { LockFileMade, CopyRenamedOver };
 
-  LeaseHolder(const Account& who, const std::filesystem::path& folder, const std::string& name, Kind kind) {
-    int ready[2];
-    if (pipe(ready) != 0 || pipe(release_) != 0) throw std::runtime_error("pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      BecomeUser(who);
-      close(ready[0]);
-      close(release_[1]);
-      signal(SIGIO, SIG_IGN);  // the kernel's request to break the lease, ignored
-      const std::filesystem::path file = folder / name;
-      if (kind == Kind::LockFileMade) {
-        const int made = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
-        if (made < 0 || fchmod(made, 0660) != 0) _exit(1);
-        close(made);
-      } else {
-        struct stat original {};
-        const std::filesystem::path copy = folder / (name + ".own");
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const int made = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (stat(file.c_str(), &original) != 0 || made < 0 ||
-            write(made, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-            fchmod(made, original.st_mode & 0666) != 0 || close(made) != 0 ||
-            rename(copy.c_str(), file.c_str()) != 0) {
-          _exit(2);
-        }
-      }
-      const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0 || write(ready[1], "h", 1) != 1) _exit(3);
-      char c = 0;
-      (void)!read(release_[0], &c, 1);  // until the parent closes its end
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release_[0]);
-    pollfd held{ready[0], POLLIN, 0};
-    char c = 0;
-    held_ = poll(&held, 1, 10000) == 1 && read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-  }
-  ~LeaseHolder() {
-    close(release_[1]);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  LeaseHolder(const LeaseHolder&) = delete;
-  LeaseHolder& operator=(const LeaseHolder&) = delete;
+  LeaseHolder(const Account& who, const std::filesystem::path& folder, const std::string& name, Kind kind)
+      : holder_([&who, &folder, &name, kind] {
+          BecomeUser(who);
+          signal(SIGIO, SIG_IGN);  // the kernel's request to break the lease, ignored
+          const std::filesystem::path file = folder / name;
+          if (kind == Kind::LockFileMade) {
+            const int made = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+            if (made < 0 || fchmod(made, 0660) != 0) return false;
+            close(made);
+          } else {
+            struct stat original {};
+            const std::filesystem::path copy = folder / (name + ".own");
+            std::ifstream in(file, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const int made = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (stat(file.c_str(), &original) != 0 || made < 0 ||
+                write(made, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                fchmod(made, original.st_mode & 0666) != 0 || close(made) != 0 ||
+                rename(copy.c_str(), file.c_str()) != 0) {
+              return false;
+            }
+          }
+          const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+          return fd >= 0 && fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        }) {}
 
-  [[nodiscard]] bool Held() const { return held_; }
+  [[nodiscard]] bool Held() const { return holder_.Held(); }
 
  private:
-  pid_t pid_ = -1;
-  int release_[2] = {-1, -1};
-  bool held_ = false;
+  HoldingChild holder_;
 };
 
 // Someone outside the folder's group, who may read the register (files 664)
