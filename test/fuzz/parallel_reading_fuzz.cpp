@@ -1,6 +1,6 @@
 // Random register and ranking contents read both ways: by the program's
-// engine, in ranges shared by threads (the register through each of its
-// readers), and by the plain reference readers.
+// engine, in ranges shared by threads (the register through one of its
+// readers, chosen by the input), and by the plain reference readers.
 // Any difference in a number, an error code or the line an error names is a
 // finding.
 #include <cstdint>
@@ -45,13 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   directory.Write("MVZ.DAD", bytes);
   directory.Write("MVZ.SAI", bytes);
 
-  // The register through every reader this processor has: word by word,
-  // and in bulk, plain and (where the processor has it) AVX2.
-  const mvz::testing::RegisterReading expected = mvz::testing::RegisterReadByReference(directory);
-  for (const auto reader : mvz::records::engine::FirstNumberReadersHere()) {
-    cut.firstNumbers = reader;
-    ExpectSame(mvz::testing::RegisterReadByEngine(directory, cut, threads), expected, "register");
-  }
+  // The register through one of the readers this processor has, which the
+  // first byte chooses too: word by word, or in bulk, plain or (where the
+  // processor has it) AVX2. One reader an input keeps the target fast, and
+  // the inputs that differ only there take every reader over the same file.
+  const auto readers = mvz::records::engine::FirstNumberReadersHere();
+  cut.firstNumbers = readers[(data[0] / 7U) % readers.size()];
+  ExpectSame(mvz::testing::RegisterReadByEngine(directory, cut, threads),
+             mvz::testing::RegisterReadByReference(directory), "register");
   for (const auto total : totals) {
     ExpectSame(mvz::testing::RankingReadByEngine(directory, total, cut, threads),
                mvz::testing::RankingReadByReference(directory, total), "ranking");
