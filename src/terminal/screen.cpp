@@ -25,12 +25,26 @@ void Screen::Put(char32_t character) {
 
 std::size_t Screen::PutAscii(std::string_view text, int lastColumn) {
   std::size_t written = 0;
+  bool rowChanged = false;
   for (; written < text.size() && cursor_.column <= lastColumn; ++written) {
     const auto byte = static_cast<unsigned char>(text[written]);
     const bool lastOfText = written + 1 == text.size();
     if (byte >= 0x80 || (!lastOfText && static_cast<unsigned char>(text[written + 1]) >= 0x80)) break;
-    Put(byte >= 0x20 && byte < 0x7F ? char32_t{byte} : U' ');
+    const char32_t character = byte >= 0x20 && byte < 0x7F ? char32_t{byte} : U' ';
+    Cell& cell = cells_[static_cast<std::size_t>(cursor_.row - 1)][static_cast<std::size_t>(cursor_.column - 1)];
+    if (cursor_.column == ScreenColumns || cell.wide || cell.character == RightHalf) {
+      // The last column (which wraps) and a half of a two-cell character
+      // take the whole way.
+      if (rowChanged) Touch(cursor_.row);
+      rowChanged = false;
+      Put(character);
+      continue;
+    }
+    cell = Cell{character, colour_};
+    ++cursor_.column;
+    rowChanged = true;
   }
+  if (rowChanged) Touch(cursor_.row);
   return written;
 }
 
