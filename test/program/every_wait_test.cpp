@@ -137,7 +137,10 @@ class EveryWait : public ::testing::TestWithParam<std::tuple<Wait, Act, int>> {}
 
 TEST_P(EveryWait, ActsOnEveryKeyAndSignalPromptlyWithTheFilesWhole) {
   MVZ_SKIP_WITHOUT_PSEUDO_TERMINALS();
-  const auto [wait, act, rows] = GetParam();
+  // Named one by one: clang before 16 lets no lambda capture a structured binding.
+  const Wait wait = std::get<0>(GetParam());
+  const Act act = std::get<1>(GetParam());
+  const int rows = std::get<2>(GetParam());
   Answers answers;
   if (wait == Wait::Printer) answers.print = "S";
   const Lines road = RoadOf(answers);
