@@ -106,6 +106,10 @@ bool RemoveIfStale(int folder, const ServerClock& clock) {
 // A failed link that no lock can follow. EPERM is also what sshfs makes of
 // the server's plain "failure" when the name is taken, so it counts only
 // while there is no lock to be seen.
+// How many such refusals in a row, each with no lock to be seen, make a
+// share without links.
+constexpr int UnexplainedRefusals = 3;
+
 bool LinksUnsupported(int folder, int error) {
   if (error == EOPNOTSUPP || error == ENOSYS || error == EMLINK || error == EXDEV) return true;
   if (error != EPERM) return false;
@@ -132,13 +136,21 @@ MachinesLock::MachinesLock(int folder, const BusyWait& busy, int patienceMs)
   int waitedMs = 0;
   int pauseMs = 1;
   int quickTries = 0;  // tries again at once after a lock went away, a few at most
+  int unexplained = 0;  // refusals in a row with no lock to be seen
   try {
     for (;;) {
       // Its answer only tells what cannot work at all; whether the lock is
       // ours the name's file says.
-      if (!system::LinkIn(folder_, temporary_, lock) && LinksUnsupported(folder_, errno)) {
-        NoLinksHere(folder_, errno);
+      if (!system::LinkIn(folder_, temporary_, lock)) {
+        const int error = errno;
+        if (LinksUnsupported(folder_, error)) {
+          // A lock let go between the link and the look looks the same as a
+          // share without links; only the share says so every time.
+          if (error != EPERM || ++unexplained >= UnexplainedRefusals) NoLinksHere(folder_, error);
+          continue;
+        }
       }
+      unexplained = 0;
       if (HoldsOurWords(folder_, words_)) {
         held_ = true;
         break;
