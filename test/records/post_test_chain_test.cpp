@@ -44,3 +44,25 @@ TEST(PostTestChain, SuccessiveRunsKeepRegisterAndRankingInStep) {
 
 }  // namespace
 }  // namespace mvz::testing
+
+namespace mvz::testing {
+namespace {
+
+// After the end marker, the run's state holds what the blank screen's line
+// wait took in place of the name, and -1 as its total, as the quiz leaves them.
+TEST(PostTestChain, TheBlankScreensLineTakesTheNamesPlaceAndTheTotalIsMinusOne) {
+  DataDirectory directory;
+  directory.Write("MVZ.DAD", "-1       \r\n");
+  directory.Write("MVZ.SAI", " 1 -1\r\n");
+  RunState state;
+  records::Ranking ranking = flow::StartUp(state, directory.Fd());
+  state.logicScore = 2;
+  ScriptedConsole keyboard(Typed({"ANA", "N", "ok", "whatever is typed"}));
+  terminal::Printer printer("");
+  flow::RecordResult(state, ranking, keyboard.Console(), printer);
+  EXPECT_EQ(state.CandidateName, "whatever is typed");
+  EXPECT_EQ(state.totalScore, -1);
+}
+
+}  // namespace
+}  // namespace mvz::testing
